@@ -1,0 +1,75 @@
+#pragma once
+// Delayed calls, named repeating calls and routines of a world.
+//
+// Every entry belongs to a component and is dropped, never called, once that
+// component is destroyed or its object deactivated. Nothing fires in the frame
+// it was scheduled in, so a delay of 0 means "on a later frame". Due entries run
+// in order of due time, then of scheduling.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+
+namespace engine {
+
+class Component;
+class Time;
+
+class Scheduler {
+ public:
+  explicit Scheduler(const Time& time) : _time(&time) {}
+
+  void Invoke(Component& owner, float delay, std::function<void()> action, bool realtime);
+  void InvokeRepeating(Component& owner, const std::string& name, float delay, float rate,
+                       std::function<void()> action);
+  void CancelInvoke(const Component& owner, const std::string& name);
+  void CancelInvokes(const Component& owner);
+  bool IsInvoking(const Component& owner, const std::string& name) const;
+  void StartRoutine(Component& owner, Routine routine);
+  void StopRoutines(const Component& owner);
+  // Drops every timer and routine of `owner` (deactivation, destruction).
+  void DropAll(const Component& owner);
+
+  // Runs what is due this frame. Called once per frame by World::Step.
+  void RunDue();
+
+  size_t PendingCount() const { return _timers.size() + _routines.size(); }
+
+ private:
+  struct Timer {
+    uint64_t id;
+    std::shared_ptr<LifeToken> life;
+    Component* owner;
+    double due;
+    bool realtime;
+    float rate;  // > 0: repeating
+    std::string name;
+    std::function<void()> action;
+    long scheduledFrame;
+    bool cancelled = false;
+  };
+  struct RoutineEntry {
+    uint64_t id;
+    std::shared_ptr<LifeToken> life;
+    Component* owner;
+    Routine routine;
+    WaitRequest wait;
+    double due = 0;
+    long waitFrame = 0;
+    bool cancelled = false;
+  };
+  bool OwnerRunning(const std::shared_ptr<LifeToken>& life, const Component* owner) const;
+  void Arm(RoutineEntry& e);
+  bool Ready(const RoutineEntry& e) const;
+
+  const Time* _time;
+  uint64_t _nextId = 1;
+  std::vector<std::shared_ptr<Timer>> _timers;
+  std::vector<std::shared_ptr<RoutineEntry>> _routines;
+};
+
+}  // namespace engine

@@ -1,0 +1,130 @@
+#pragma once
+// Component types by name, with their configurable fields, so that templates
+// (JSON) build components without a hand-written factory per class.
+//
+//   ComponentRegistry::Instance().Register<DinoFollower>("DinoFollower")
+//       .Base<Dino>()                 // inherits Dino's fields (register Dino first)
+//       .Field("value", &DinoFollower::value)
+//       .Field("fxJoin", &DinoFollower::fxJoin);
+//
+// A field's C++ type decides what JSON it accepts (see field_traits.h); a value
+// of the wrong kind, an unknown field or a reference that resolves to nothing is
+// an error naming the template file and the JSON path.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/data/field_traits.h"
+#include "engine/scene/component.h"
+#include "engine/scene/world.h"
+
+namespace engine {
+
+struct FieldInfo {
+  std::string name;
+  std::string kind;  // what the JSON must hold, for messages ("number", "reference to Dino" ...)
+  // Reads `value` into the field of `target`; on failure returns false with a
+  // message in `error` (without the path, which the caller adds).
+  std::function<bool(Component& target, const nlohmann::json& value, FieldContext& ctx, std::string& error)> read;
+};
+
+struct ComponentType {
+  std::string name;
+  std::type_index type = typeid(void);
+  std::function<std::unique_ptr<Component>()> create;
+  std::vector<FieldInfo> fields;
+
+  const FieldInfo* FindField(const std::string& field) const {
+    for (const auto& f : fields)
+      if (f.name == field) return &f;
+    return nullptr;
+  }
+};
+
+template <class T>
+class ComponentTypeBuilder {
+ public:
+  explicit ComponentTypeBuilder(ComponentType& type) : _type(&type) {}
+
+  template <class M>
+  ComponentTypeBuilder& Field(const std::string& name, M T::*member) {
+    FieldInfo f;
+    f.name = name;
+    f.kind = FieldTraits<M>::Kind();
+    f.read = [member](Component& target, const nlohmann::json& value, FieldContext& ctx, std::string& error) {
+      return FieldTraits<M>::Read(value, static_cast<T&>(target).*member, ctx, error);
+    };
+    for (auto& existing : _type->fields)
+      if (existing.name == name) {
+        existing = std::move(f);  // a subclass may redeclare a base field
+        return *this;
+      }
+    _type->fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // Copies the fields of base type B, which must be registered already.
+  template <class B>
+  ComponentTypeBuilder& Base();
+
+  // Execution order of the type (lower first; 0 by default).
+  ComponentTypeBuilder& Order(int order) {
+    execution_order::Set(typeid(T), order);
+    return *this;
+  }
+
+ private:
+  ComponentType* _type;
+};
+
+class ComponentRegistry {
+ public:
+  static ComponentRegistry& Instance();
+
+  // Registers (or re-registers, replacing the fields) type T under `name`.
+  template <class T>
+  ComponentTypeBuilder<T> Register(const std::string& name) {
+    static_assert(std::is_base_of_v<Component, T>);
+    ComponentType& t = Slot(name, typeid(T));
+    t.fields.clear();
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+      t.create = [] { return std::unique_ptr<Component>(new T()); };
+    } else {
+      t.create = nullptr;  // abstract bases carry fields for their subclasses only
+    }
+    return ComponentTypeBuilder<T>(t);
+  }
+
+  const ComponentType* Find(const std::string& name) const;
+  const ComponentType* Find(const std::type_info& type) const;
+  // Registered name, or the demangled C++ name when not registered.
+  std::string NameOf(const std::type_info& type) const;
+  std::vector<std::string> Names() const;
+
+ private:
+  ComponentType& Slot(const std::string& name, const std::type_info& type);
+  std::vector<std::unique_ptr<ComponentType>> _types;
+  std::unordered_map<std::string, ComponentType*> _byName;
+  std::unordered_map<std::type_index, ComponentType*> _byType;
+};
+
+template <class T>
+template <class B>
+ComponentTypeBuilder<T>& ComponentTypeBuilder<T>::Base() {
+  static_assert(std::is_base_of_v<B, T>);
+  const ComponentType* base = ComponentRegistry::Instance().Find(typeid(B));
+  if (!base) return *this;  // unregistered base: no fields to inherit
+  for (const auto& f : base->fields) {
+    FieldInfo copy = f;
+    // The base's reader casts to B&; valid for a T, which is a B.
+    _type->fields.push_back(std::move(copy));
+  }
+  return *this;
+}
+
+}  // namespace engine

@@ -1,0 +1,196 @@
+#pragma once
+// SceneObject: a named node of the scene with a transform, a tag, a physics layer,
+// an active flag, ordered children and the components it owns.
+//
+// Objects are created through World (CreateObject, Instantiate) and destroyed
+// through World (Destroy at the end of the frame, DestroyImmediate at once).
+// A parent owns its children; the world owns the roots.
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
+#include "engine/scene/component.h"
+
+namespace engine {
+
+class SceneObject;
+
+// Local position, rotation and scale relative to the parent; world values are
+// composed through the parent chain on every read (hierarchies here are shallow).
+class Transform {
+ public:
+  explicit Transform(SceneObject& owner) : _owner(&owner) {}
+
+  SceneObject& Owner() const { return *_owner; }
+
+  Vec3 LocalPosition() const { return _localPosition; }
+  void SetLocalPosition(const Vec3& p) { _localPosition = p; }
+  Quat LocalRotation() const { return _localRotation; }
+  void SetLocalRotation(const Quat& q) { _localRotation = glm::normalize(q); }
+  Vec3 LocalScale() const { return _localScale; }
+  void SetLocalScale(const Vec3& s) { _localScale = s; }
+  Vec3 LocalEulerAngles() const { return EulerFromQuat(_localRotation); }
+  void SetLocalEulerAngles(const Vec3& degrees) { _localRotation = QuatFromEuler(degrees); }
+
+  Vec3 Position() const;
+  void SetPosition(const Vec3& p);
+  Quat Rotation() const;
+  void SetRotation(const Quat& q);
+  Vec3 EulerAngles() const { return EulerFromQuat(Rotation()); }
+  void SetEulerAngles(const Vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
+  // Product of the scales up the chain (ignores rotation shear).
+  Vec3 LossyScale() const;
+
+  Vec3 Forward() const { return engine::Forward(Rotation()); }
+  Vec3 Right() const { return engine::Right(Rotation()); }
+  Vec3 Up() const { return engine::Up(Rotation()); }
+  void LookAt(const Vec3& worldPoint, const Vec3& up = Vec3(0, 1, 0));
+  void Translate(const Vec3& worldOffset) { SetPosition(Position() + worldOffset); }
+
+  Mat4 LocalToWorld() const;
+  Vec3 TransformPoint(const Vec3& local) const;
+  Vec3 InverseTransformPoint(const Vec3& world) const;
+  Vec3 TransformDirection(const Vec3& local) const { return Rotation() * local; }
+
+  // Convenience for hierarchy access through the transform.
+  Transform* Parent() const;
+  int ChildCount() const;
+  Transform& GetChild(int index) const;
+
+ private:
+  SceneObject* _owner;
+  Vec3 _localPosition{0.0f};
+  Quat _localRotation = kIdentityQuat;
+  Vec3 _localScale{1.0f};
+};
+
+class SceneObject : public Object {
+ public:
+  ~SceneObject() override;
+
+  World& GetWorld() const { return *_world; }
+  Transform& GetTransform() { return _transform; }
+  const Transform& GetTransform() const { return _transform; }
+
+  const std::string& Name() const { return _name; }
+  void SetName(std::string name) { _name = std::move(name); }
+  const std::string& Tag() const { return _tag; }
+  void SetTag(std::string tag) { _tag = std::move(tag); }
+  bool CompareTag(const std::string& tag) const { return _tag == tag; }
+  // Physics layer, 0..31.
+  int Layer() const { return _layer; }
+  void SetLayer(int layer);
+
+  // Own flag, and the effective one (false when any ancestor is inactive).
+  bool ActiveSelf() const { return _activeSelf; }
+  bool ActiveInHierarchy() const { return _activeInHierarchy; }
+  // Runs OnEnable/OnDisable (and first-time Awake) down the subtree; stops the
+  // subtree's timers and routines when it deactivates.
+  void SetActive(bool active);
+  bool IsDestroyPending() const { return _destroyPending; }
+  // Part of the world's scene (false while a template is being built).
+  bool InScene() const { return _inScene; }
+
+  // ---- hierarchy ----
+  SceneObject* Parent() const { return _parent; }
+  int ChildCount() const { return static_cast<int>(_children.size()); }
+  SceneObject& Child(int index) const { return *_children.at(static_cast<size_t>(index)); }
+  // Children in order; the vector may change when the hierarchy does, so copy it
+  // before a walk that can add or remove children.
+  std::vector<SceneObject*> Children() const;
+  // Moves this object under `parent` (null: to the top level). With
+  // `worldPositionStays` the world pose is kept, otherwise the local pose.
+  void SetParent(SceneObject* parent, bool worldPositionStays = true);
+  bool IsChildOf(const SceneObject& ancestor) const;
+  // Direct child by name, or a path "a/b/c" of names.
+  SceneObject* Find(const std::string& path) const;
+
+  // ---- components ----
+  // Adds a component. In an active hierarchy it gets Awake and OnEnable at once
+  // and Start before its first frame.
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    AttachComponent(std::move(c), typeid(T));
+    return raw;
+  }
+  void AddComponent(std::unique_ptr<Component> component, const std::type_info& type) {
+    AttachComponent(std::move(component), type);
+  }
+
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : _components)
+      if (c->IsAlive())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : _components)
+      if (c->IsAlive())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  // Depth first, self first; inactive objects only when asked.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !_activeInHierarchy) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (const auto& ch : _children)
+      if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    CollectInChildren(out, includeInactive);
+    return out;
+  }
+  // Self first, then up the parents.
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->_parent)
+      if (auto* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  // Every live component, in the order they were added.
+  std::vector<Component*> Components() const;
+
+ private:
+  friend class World;
+  SceneObject(World& world, std::string name);
+  void AttachComponent(std::unique_ptr<Component> c, const std::type_info& type);
+  template <class T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !_activeInHierarchy) return;
+    for (const auto& c : _components)
+      if (c->IsAlive())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (const auto& ch : _children) ch->CollectInChildren(out, includeInactive);
+  }
+
+  World* _world;
+  Transform _transform;
+  std::string _name;
+  std::string _tag = "Untagged";
+  int _layer = 0;
+  bool _activeSelf = true;
+  bool _activeInHierarchy = false;  // set when the object joins the world's scene
+  bool _inScene = false;            // attached under the world's roots
+  bool _destroyPending = false;
+  SceneObject* _parent = nullptr;
+  std::vector<std::unique_ptr<SceneObject>> _children;
+  std::vector<std::unique_ptr<Component>> _components;
+};
+
+}  // namespace engine

@@ -1,0 +1,168 @@
+#pragma once
+// World: the scene, its clock and the frame loop.
+//
+// Step(dt) runs one frame in a fixed order (see world.cpp, World::Step, for the
+// phases). Systems (physics, navigation, tweens, input) plug into the phases
+// through WorldSystem; the world owns them and creates each on first request.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/random.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/time.h"
+#include "engine/scene/scene_object.h"
+
+namespace engine {
+
+class World;
+class Preferences;
+
+// A subsystem that takes part in the frame. Hooks run in increasing Order().
+class WorldSystem {
+ public:
+  explicit WorldSystem(World& world) : _world(&world) {}
+  virtual ~WorldSystem() = default;
+  World& GetWorld() const { return *_world; }
+  virtual int Order() const { return 0; }
+  // Phase 1: deliver input and gesture callbacks.
+  virtual void OnInput() {}
+  // Phase 2, once per fixed step, after components' FixedUpdate: physics step
+  // and contact callbacks. `dt` is the fixed step in seconds of game time.
+  virtual void OnFixedStep(float /*dt*/) {}
+  // Phase 3, after Update: agents and other per-frame simulation.
+  virtual void OnAfterUpdate(float /*dt*/) {}
+  // Phase 5: tweens (game-time tweens see the frame's scaled delta).
+  virtual void OnTweens() {}
+  // Phase 7, before destroyed objects are freed.
+  virtual void OnEndOfFrame() {}
+
+ private:
+  World* _world;
+};
+
+// Execution order of component types: lower runs first in every phase, and in
+// the creation and start steps of objects created together. Types without a
+// setting have order 0. Set once at start-up, before scenes load.
+namespace execution_order {
+void Set(const std::type_info& type, int order);
+int Of(const std::type_info& type);
+template <class T>
+void Set(int order) { Set(typeid(T), order); }
+}  // namespace execution_order
+
+class World {
+ public:
+  World();
+  // Quits (OnApplicationQuit, then destruction of every object) unless already done.
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  Time& GetTime() { return _time; }
+  const Time& GetTime() const { return _time; }
+  Random& Rng() { return _random; }
+  Scheduler& GetScheduler() { return _scheduler; }
+  // The preferences store of this world (an in-memory one until one is set).
+  Preferences& GetPreferences();
+  void SetPreferences(std::unique_ptr<Preferences> preferences);
+
+  // ---- objects ----
+  // A new active object at the top level or under `parent`.
+  SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+  // An object outside the scene: components added to it get no hooks until the
+  // tree is attached with Attach. Used to build templates all-or-nothing.
+  std::unique_ptr<SceneObject> CreateDetached(std::string name);
+  // Creates a child under a detached (or attached) object.
+  SceneObject* CreateChild(SceneObject& parent, std::string name);
+  // Puts a detached tree into the scene under `parent` (null: top level) keeping
+  // its local pose, then runs Awake for every component of the tree's active part
+  // (execution order, then hierarchy order), then OnEnable, and queues Start.
+  SceneObject* Attach(std::unique_ptr<SceneObject> root, SceneObject* parent = nullptr);
+
+  // Marks for destruction at the end of the frame.
+  void Destroy(SceneObject* object);
+  void Destroy(Component* component);
+  // Destroys now: OnDisable, OnDestroy, the object reads as empty at once. The
+  // memory is released at the end of the frame, so pointers held for the
+  // current call stay valid.
+  void DestroyImmediate(SceneObject* object);
+  void DestroyImmediate(Component* component);
+
+  std::vector<SceneObject*> Roots() const;
+  // First object with that name, depth first over the roots; or a path "a/b/c".
+  SceneObject* Find(const std::string& nameOrPath) const;
+
+  // ---- frame ----
+  // Advances one frame of `realDeltaSeconds` (>= 0) of real time.
+  void Step(float realDeltaSeconds);
+  // OnApplicationQuit on every component, then destroys every object.
+  void Quit();
+  bool IsQuitting() const { return _quitting; }
+  // OnApplicationPause(paused) on every component.
+  void SetApplicationPaused(bool paused);
+
+  // ---- systems ----
+  template <class T>
+  T& GetSystem() {
+    auto it = _systemsByType.find(typeid(T));
+    if (it != _systemsByType.end()) return *static_cast<T*>(it->second);
+    auto sys = std::make_unique<T>(*this);
+    T* raw = sys.get();
+    AddSystem(std::move(sys), typeid(T));
+    return *raw;
+  }
+  template <class T>
+  T* FindSystem() const {
+    auto it = _systemsByType.find(typeid(T));
+    return it == _systemsByType.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // Number of live components taking part in frames.
+  size_t ComponentCount() const;
+
+ private:
+  friend class SceneObject;
+  friend class Component;
+
+  void AddSystem(std::unique_ptr<WorldSystem> system, const std::type_info& type);
+  void RegisterComponent(Component& c);
+  void QueueStart(Component& c);
+  void RunPendingStarts();
+  void RunPhase(void (*hook)(Component&));
+  const std::vector<Component*>& Ordered();
+
+  // Hook helpers (activation walks).
+  void Activate(const std::vector<Component*>& components);
+  void EnableComponent(Component& c);
+  void DisableComponent(Component& c);
+  void RefreshActive(SceneObject& object, bool parentActive, std::vector<Component*>& becameActive,
+                     std::vector<Component*>& becameInactive);
+  void DestroyTree(SceneObject& object);
+  void DestroyComponentNow(Component& c, bool detach);
+  std::unique_ptr<SceneObject> Detach(SceneObject& object);
+  void FlushDestroyed();
+
+  Time _time;
+  std::unique_ptr<Preferences> _preferences;
+  Random _random;
+  Scheduler _scheduler{_time};
+  std::vector<std::unique_ptr<SceneObject>> _roots;
+  std::vector<Component*> _components;  // in registration order
+  std::vector<Component*> _ordered;     // by execution order, then registration
+  bool _orderedDirty = false;
+  std::vector<Ref<Component>> _startQueue;
+  std::vector<Ref<SceneObject>> _destroyObjects;
+  std::vector<Ref<Component>> _destroyComponents;
+  std::vector<std::unique_ptr<SceneObject>> _graveObjects;
+  std::vector<std::unique_ptr<Component>> _graveComponents;
+  std::vector<std::unique_ptr<WorldSystem>> _systems;
+  std::map<std::type_index, WorldSystem*> _systemsByType;
+  bool _quitting = false;
+  bool _quitDone = false;
+};
+
+}  // namespace engine

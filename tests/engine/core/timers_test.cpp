@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/scene/world.h"
+#include "support/recorder.h"
+
+using engine::World;
+using testing_support::Recorder;
+
+namespace {
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Real seconds until `fired` turns true, stepping 1/60 s frames (at most 20 s).
+double RealSecondsUntil(World& w, const bool& fired) {
+  const double start = w.GetTime().RealTime();
+  for (int i = 0; i < 1200 && !fired; ++i) w.Step(kFrame);
+  return fired ? w.GetTime().RealTime() - start : -1.0;
+}
+}  // namespace
+
+TEST(Timers, DelayedCallRunsOnALaterFrameEvenWithZeroDelay) {
+  World w;
+  auto* r = w.CreateObject("o")->AddComponent<Recorder>();
+  bool fired = false;
+  r->Invoke(0.0f, [&] { fired = true; });
+  EXPECT_FALSE(fired);
+  w.Step(kFrame);
+  EXPECT_TRUE(fired);
+}
+
+TEST(Timers, GameTimeWaitsFollowTheTimeScaleAndRealTimeWaitsDoNot) {
+  struct Case {
+    float scale;
+    bool realtime;
+    double expectedRealSeconds;  // -1: never within the horizon
+  };
+  for (const Case& c : {Case{1.0f, false, 0.3}, Case{0.3f, false, 1.0}, Case{0.0f, false, -1.0},
+                        Case{0.0f, true, 0.3}, Case{0.3f, true, 0.3}}) {
+    World w;
+    w.GetTime().SetTimeScale(c.scale);
+    auto* r = w.CreateObject("o")->AddComponent<Recorder>();
+    bool fired = false;
+    r->Invoke(0.3f, [&] { fired = true; }, c.realtime);
+    const double took = RealSecondsUntil(w, fired);
+    if (c.expectedRealSeconds < 0) {
+      EXPECT_FALSE(fired) << "scale " << c.scale;
+    } else {
+      EXPECT_NEAR(took, c.expectedRealSeconds, 1.5 * kFrame) << "scale " << c.scale << " realtime " << c.realtime;
+    }
+  }
+}
+
+TEST(Timers, FrozenGameTimeResumesWhenTheScaleReturns) {
+  World w;
+  w.GetTime().SetTimeScale(0.0f);
+  auto* r = w.CreateObject("o")->AddComponent<Recorder>();
+  bool fired = false;
+  r->Invoke(0.1f, [&] { fired = true; });
+  for (int i = 0; i < 300; ++i) w.Step(kFrame);
+  EXPECT_FALSE(fired);
+  w.GetTime().SetTimeScale(1.0f);
+  for (int i = 0; i < 7; ++i) w.Step(kFrame);
+  EXPECT_TRUE(fired);
+}
+
+TEST(Timers, RepeatingCallsRunAtTheirRateAndCancelByName) {
+  World w;
+  auto* r = w.CreateObject("o")->AddComponent<Recorder>();
+  int a = 0, b = 0;
+  r->InvokeRepeating("A", 0.5f, 0.5f, [&] { ++a; });
+  r->InvokeRepeating("B", 0.0f, 1.0f, [&] { ++b; });
+  for (int i = 0; i < 121; ++i) w.Step(kFrame);  // a little over 2 s
+  EXPECT_EQ(a, 4);
+  EXPECT_EQ(b, 3);  // at 0, 1 and 2 s
+  EXPECT_TRUE(r->IsInvoking("A"));
+  r->CancelInvoke("A");
+  EXPECT_FALSE(r->IsInvoking("A"));
+  for (int i = 0; i < 60; ++i) w.Step(kFrame);
+  EXPECT_EQ(a, 4);
+  EXPECT_EQ(b, 4);
+}
+
+TEST(Timers, TimersAndRoutinesDieWithTheirObjectOrItsDeactivation) {
+  World w;
+  auto* o = w.CreateObject("o");
+  auto* r = o->AddComponent<Recorder>();
+  int fired = 0, resumed = 0;
+  r->Invoke(0.1f, [&] { ++fired; });
+  r->StartRoutine([](int* counter) -> engine::Routine {
+    for (;;) {
+      co_await engine::NextFrame{};
+      ++*counter;
+    }
+  }(&resumed));
+  w.Step(kFrame);
+  EXPECT_EQ(resumed, 1);
+  o->SetActive(false);
+  o->SetActive(true);  // coming back does not revive them
+  for (int i = 0; i < 30; ++i) w.Step(kFrame);
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(resumed, 1);
+
+  r->Invoke(0.1f, [&] { ++fired; });
+  w.DestroyImmediate(o);
+  for (int i = 0; i < 30; ++i) w.Step(kFrame);
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(w.GetScheduler().PendingCount(), 0u);
+}
+
+TEST(Timers, RoutinesWaitInGameOrRealSeconds) {
+  World w;
+  w.GetTime().SetTimeScale(0.5f);
+  auto* r = w.CreateObject("o")->AddComponent<Recorder>();
+  std::vector<double> at;
+  r->StartRoutine([](World* world, std::vector<double>* log) -> engine::Routine {
+    co_await engine::WaitSeconds{0.5f};
+    log->push_back(world->GetTime().RealTime());
+    co_await engine::WaitSecondsRealtime{0.5f};
+    log->push_back(world->GetTime().RealTime());
+  }(&w, &at));
+  for (int i = 0; i < 180; ++i) w.Step(kFrame);
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_NEAR(at[0], 1.0, 1.5 * kFrame);
+  EXPECT_NEAR(at[1], 1.5, 1.5 * kFrame);
+}

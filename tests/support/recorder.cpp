@@ -1,0 +1,1 @@
+#include "support/recorder.h"
