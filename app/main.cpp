@@ -1,1 +1,53 @@
-int main() { return 0; }
+// dinoherd: the desktop game, or with --headless the same game without a window.
+#include <cstdio>
+#include <string>
+
+#include "engine/core/log.h"
+#include "game_app.h"
+#include "options.h"
+
+#ifdef DINOHERD_DESKTOP
+#include "desktop/desktop_app.h"
+#endif
+
+namespace {
+constexpr float kFrame = 1.0f / 60.0f;
+}
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto options = ParseOptions(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "dinoherd: %s\n%s", error.c_str(), Usage());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(Usage(), stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("dinoherd %s\n", DINOHERD_VERSION);
+    return 0;
+  }
+
+  GameApp app(*options);
+  if (!app.Boot()) return 1;
+
+  if (options->headless) {
+    if (options->frames < 0 && !options->autoplay) {
+      std::fprintf(stderr, "dinoherd: --headless needs --frames N or --autoplay\n");
+      return 2;
+    }
+    for (long i = 0; i < options->frames; ++i) app.Step(kFrame);
+    engine::log::Info("dinoherd: stepped " + std::to_string(options->frames) + " frames, " +
+                      std::to_string(app.GetWorld().GetTime().GameTime()) + " s of game time");
+    app.Quit();
+    return 0;
+  }
+#ifdef DINOHERD_DESKTOP
+  return RunDesktop(app, *options);
+#else
+  std::fprintf(stderr, "dinoherd: this build has no window; run with --headless\n");
+  return 2;
+#endif
+}

@@ -1,0 +1,58 @@
+#include "game_app.h"
+
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/data/resources.h"
+#include "engine/data/template.h"
+#include "engine/prefs/preferences.h"
+#include "register_components.h"
+
+namespace fs = std::filesystem;
+
+std::string ResolveDataDir(const std::string& requested, const char* argv0) {
+  if (!requested.empty()) return requested;
+  std::error_code ec;
+  const fs::path exe = fs::canonical("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path installed = exe.parent_path().parent_path() / "share" / "dinoherd" / "data";
+    if (fs::is_directory(installed, ec)) return installed.string();
+  }
+  (void)argv0;
+  return DINOHERD_DATA_DIR;
+}
+
+GameApp::GameApp(const Options& options) : _options(options) {}
+
+GameApp::~GameApp() { Quit(); }
+
+bool GameApp::Boot() {
+  _dataDir = _options.dataDir.empty() ? ResolveDataDir("", nullptr) : _options.dataDir;
+  std::error_code ec;
+  if (!fs::is_directory(_dataDir, ec)) {
+    engine::log::Error("dinoherd: data directory '" + _dataDir + "' does not exist");
+    return false;
+  }
+  engine::Resources::SetDefaultRoot(_dataDir);
+  RegisterAllComponents();
+
+  _world = std::make_unique<engine::World>();
+  _world->SetPreferences(engine::OpenPreferencesFile(
+      _options.prefsPath.empty() ? engine::DefaultPreferencesPath() : _options.prefsPath));
+  if (_options.seed) _world->Rng().Seed(*_options.seed);
+
+  std::string error;
+  if (!engine::LoadScene(*_world, SCENE, &error)) {
+    engine::log::Error("dinoherd: cannot load the scene '" + std::string(SCENE) + "' from '" + _dataDir + "': " + error);
+    return false;
+  }
+  return true;
+}
+
+void GameApp::Step(float realSeconds) {
+  if (_world) _world->Step(realSeconds);
+}
+
+void GameApp::Quit() {
+  if (_world) _world->Quit();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Command line of the dinoherd executable.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::string dataDir;    // resource root; empty: installed or in-tree data/
+  std::string prefsPath;  // preferences file; empty: the user's data directory
+  std::optional<uint64_t> seed;
+  bool headless = false;
+  long frames = -1;       // frames of 1/60 s to step, then exit; -1: until the game ends
+  std::string screenshot; // write a PNG of a frame and exit (desktop)
+  bool autoplay = false;
+  int levels = 1;
+  std::string report;     // "json" for one record per level on stdout
+};
+
+// Parses argv; on a bad command line returns nullopt with a message in `error`.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+const char* Usage();
