@@ -1,6 +1,7 @@
 #pragma once
 // Math vocabulary of the engine: metres, y up; a yaw of 0 faces +Z and 90 faces +X.
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
 
