@@ -23,8 +23,8 @@ class AudioClip {
   // than two channels, no frames) returns null and writes one error line that
   // names the file and the reason.
   static std::shared_ptr<const AudioClip> LoadFromFile(const std::filesystem::path& file);
-  // Same, but writes no log line: the reason goes to `error` for a caller that
-  // reports it itself (the resource loader).
+  // Same, but writes no log line: the reason alone (without the file) goes to
+  // `error`, for a caller that reports it with the file (the resource loader).
   static std::shared_ptr<const AudioClip> TryLoadFromFile(const std::filesystem::path& file, std::string& error);
 
   // Clips made in code (generated tones, tests). `samples` are interleaved, a
@@ -54,8 +54,8 @@ class AudioClip {
 
  private:
   AudioClip(std::string name, int channels, int sampleRate, SampleType type);
-  static std::shared_ptr<const AudioClip> Make(std::string name, int channels, int sampleRate, SampleType type,
-                                               size_t sampleCount, std::string& error);
+  // Checks the shape of a clip; false with `error` set when it cannot be played.
+  static bool CheckShape(int channels, int sampleRate, size_t sampleCount, std::string& error);
 
   std::string _name;
   int _channels;

@@ -14,7 +14,15 @@ ComponentRegistry& ComponentRegistry::Instance() {
 
 ComponentType& ComponentRegistry::Slot(const std::string& name, const std::type_info& type) {
   auto it = _byName.find(name);
-  if (it != _byName.end()) return *it->second;
+  if (it != _byName.end()) {
+    ComponentType* t = it->second;
+    if (t->type != std::type_index(type)) {  // the name now stands for another class
+      _byType.erase(t->type);
+      t->type = type;
+      _byType[type] = t;
+    }
+    return *t;
+  }
   _types.push_back(std::make_unique<ComponentType>());
   ComponentType* t = _types.back().get();
   t->name = name;
@@ -55,12 +63,16 @@ namespace detail {
 bool ParseHexColor(const std::string& text, Color& out) {
   if (text.size() != 7 && text.size() != 9) return false;
   if (text[0] != '#') return false;
+  auto digit = [](char ch) -> int {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    return -1;  // strtol would also take signs and spaces
+  };
   auto hex = [&](size_t i, float& v) {
-    char* end = nullptr;
-    const std::string part = text.substr(i, 2);
-    const long x = std::strtol(part.c_str(), &end, 16);
-    if (!end || *end != '\0') return false;
-    v = static_cast<float>(x) / 255.0f;
+    const int hi = digit(text[i]), lo = digit(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    v = static_cast<float>(hi * 16 + lo) / 255.0f;
     return true;
   };
   Color c;

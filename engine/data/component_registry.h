@@ -37,6 +37,9 @@ struct ComponentType {
   std::string name;
   std::type_index type = typeid(void);
   std::function<std::unique_ptr<Component>()> create;
+  // Whether a component is of this type or a subclass (templates answer
+  // "does the root have a T" with it).
+  std::function<bool(const Component&)> isInstance;
   std::vector<FieldInfo> fields;
 
   const FieldInfo* FindField(const std::string& field) const {
@@ -92,6 +95,7 @@ class ComponentRegistry {
     static_assert(std::is_base_of_v<Component, T>);
     ComponentType& t = Slot(name, typeid(T));
     t.fields.clear();
+    t.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
       t.create = [] { return std::unique_ptr<Component>(new T()); };
     } else {
@@ -120,9 +124,9 @@ ComponentTypeBuilder<T>& ComponentTypeBuilder<T>::Base() {
   const ComponentType* base = ComponentRegistry::Instance().Find(typeid(B));
   if (!base) return *this;  // unregistered base: no fields to inherit
   for (const auto& f : base->fields) {
-    FieldInfo copy = f;
+    if (_type->FindField(f.name)) continue;  // the subclass's own declaration wins
     // The base's reader casts to B&; valid for a T, which is a B.
-    _type->fields.push_back(std::move(copy));
+    _type->fields.push_back(f);
   }
   return *this;
 }

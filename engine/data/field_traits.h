@@ -13,6 +13,8 @@
 //   AssetRef<T>                      {"asset": "Resource/Path"} of an asset type T, or null
 //   std::vector<X>                   arrays of X
 #include <cstdint>
+#include <limits>
+#include <utility>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -80,6 +82,14 @@ struct FieldTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<
   static std::string Kind() { return "integer"; }
   static bool Read(const nlohmann::json& j, I& out, FieldContext&, std::string& error) {
     if (!j.is_number_integer() && !j.is_number_unsigned()) return error = "expected an integer", false;
+    // Silent wrap-around would turn a typo into a plausible value.
+    const bool fits = j.is_number_unsigned()
+                          ? j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<I>::max())
+                          : std::in_range<I>(j.get<int64_t>());
+    if (!fits)
+      return error = "integer " + j.dump() + " is outside " + std::to_string(std::numeric_limits<I>::min()) + ".." +
+                     std::to_string(std::numeric_limits<I>::max()),
+             false;
     out = j.get<I>();
     return true;
   }

@@ -301,6 +301,15 @@ SceneObject* World::Find(const std::string& nameOrPath) const {
 
 // ---- the frame ----
 
+std::vector<WorldSystem*> World::Systems() const {
+  // A snapshot: a hook may ask for a system that does not exist yet, which adds
+  // it (and re-sorts the list) in the middle of the walk.
+  std::vector<WorldSystem*> out;
+  out.reserve(_systems.size());
+  for (const auto& s : _systems) out.push_back(s.get());
+  return out;
+}
+
 void World::RunPhase(void (*hook)(Component&)) {
   const std::vector<Component*> snapshot = Ordered();  // never walk a list that can change
   for (Component* c : snapshot) {
@@ -320,7 +329,7 @@ void World::Step(float realDeltaSeconds) {
   ++_time._frameCount;
 
   // 1. Input and gesture callbacks.
-  for (auto& s : _systems) s->OnInput();
+  for (WorldSystem* s : Systems()) s->OnInput();
 
   // 2. Fixed steps, while the accumulator holds one: FixedUpdate, then the
   //    systems' step (physics and its contact callbacks). New components start
@@ -332,7 +341,7 @@ void World::Step(float realDeltaSeconds) {
     _time._fixedAccumulator -= fixed;
     _time._inFixedStep = true;
     RunPhase([](Component& c) { c.FixedUpdate(); });
-    for (auto& s : _systems) s->OnFixedStep(static_cast<float>(fixed));
+    for (WorldSystem* s : Systems()) s->OnFixedStep(static_cast<float>(fixed));
     _time._inFixedStep = false;
     ++_time._fixedStepCount;
   }
@@ -340,13 +349,13 @@ void World::Step(float realDeltaSeconds) {
   // 3. Start for new components, then Update, then per-frame simulation (agents).
   RunPendingStarts();
   RunPhase([](Component& c) { c.Update(); });
-  for (auto& s : _systems) s->OnAfterUpdate(_time._deltaTime);
+  for (WorldSystem* s : Systems()) s->OnAfterUpdate(_time._deltaTime);
 
   // 4. Due delayed calls, repeating calls and routines.
   _scheduler.RunDue();
 
   // 5. Tweens.
-  for (auto& s : _systems) s->OnTweens();
+  for (WorldSystem* s : Systems()) s->OnTweens();
 
   // 6. LateUpdate (cameras follow what moved this frame).
   RunPhase([](Component& c) { c.LateUpdate(); });
@@ -367,7 +376,7 @@ void World::FlushDestroyed() {
     for (auto& r : objs)
       if (SceneObject* o = r.Get()) DestroyImmediate(o);
   }
-  for (auto& s : _systems) s->OnEndOfFrame();
+  for (WorldSystem* s : Systems()) s->OnEndOfFrame();
   if (_graveObjects.empty() && _graveComponents.empty()) return;
   auto dead = [](Component* c) {
     if (c->IsAlive()) return false;
@@ -391,7 +400,7 @@ void World::Quit() {
   for (auto it = roots.rbegin(); it != roots.rend(); ++it) DestroyImmediate(*it);
   _destroyObjects.clear();
   _destroyComponents.clear();
-  for (auto& s : _systems) s->OnEndOfFrame();
+  for (WorldSystem* s : Systems()) s->OnEndOfFrame();
   _ordered.clear();
   _components.clear();
   _startQueue.clear();

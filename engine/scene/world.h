@@ -129,6 +129,7 @@ class World {
   friend class Component;
 
   void AddSystem(std::unique_ptr<WorldSystem> system, const std::type_info& type);
+  std::vector<WorldSystem*> Systems() const;
   void RegisterComponent(Component& c);
   void QueueStart(Component& c);
   void RunPendingStarts();

@@ -26,11 +26,12 @@ class AResourcesManager : public QVBehaviour {
   Loaded<T> Load(const std::string& path) {
     auto& res = GetWorld().template GetSystem<engine::Resources>();
     if constexpr (std::is_base_of_v<engine::Component, T>) {
-      engine::TemplatePtr tpl = res.LoadTemplate(path);
+      // A missing asset is the caller's to handle: no warning of our own.
+      engine::TemplatePtr tpl = res.LoadTemplate(path, nullptr, /*warnIfMissing=*/false);
       if (!tpl || !tpl->RootHas(typeid(T))) return {};
       return engine::TemplateRef<T>{tpl};
     } else {
-      return engine::AssetRef<T>{res.template Load<T>(path)};
+      return engine::AssetRef<T>{res.template Load<T>(path, /*warnIfMissing=*/false)};
     }
   }
 
