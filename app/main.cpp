@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/audio/audio_device.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "game_app.h"
 #include "options.h"
@@ -30,6 +32,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The window plays through the sound card when there is one; headless runs
+  // keep the silent device, which records what was played.
+  if (!options->headless) {
+    engine::AudioSystem::SetDefaultDeviceFactory([] { return engine::OpenBestAudioDevice(); });
+  }
   GameApp app(*options);
   if (!app.Boot()) return 1;
 

@@ -1,5 +1,7 @@
 #include "register_components.h"
 
+#include "engine/audio/audio_registration.h"
+#include "engine/camera_rig/camera_brain.h"
 #include "engine/render/mesh_renderer.h"
 #include "foundation/register_foundation.h"
 
@@ -8,5 +10,8 @@ void RegisterAllComponents() {
   if (done) return;
   done = true;
   engine::RegisterRenderComponents();
+  engine::RegisterCameraRigComponents();
+  engine::RegisterAudioComponents();
+  engine::RegisterAudioAssets();
   RegisterFoundationComponents();
 }
