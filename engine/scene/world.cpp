@@ -31,8 +31,18 @@ World::World() = default;
 World::~World() {
   Quit();
   // Systems go last, newest first: components released their bodies and agents
-  // in their destruction steps while the systems still existed.
-  while (!_systems.empty()) _systems.pop_back();
+  // in their destruction steps while the systems still existed. Each leaves the
+  // lookup before it goes, so a destructor that asks for another system never
+  // gets one already destroyed.
+  while (!_creationOrder.empty()) {
+    WorldSystem* last = _creationOrder.back();
+    _creationOrder.pop_back();
+    std::erase_if(_systemsByType, [&](const auto& e) { return e.second == last; });
+    auto it = std::find_if(_systems.begin(), _systems.end(), [&](const auto& p) { return p.get() == last; });
+    std::unique_ptr<WorldSystem> owned = std::move(*it);
+    _systems.erase(it);
+    owned.reset();
+  }
   _graveComponents.clear();
   _graveObjects.clear();
 }
@@ -46,6 +56,7 @@ void World::SetPreferences(std::unique_ptr<Preferences> preferences) { _preferen
 
 void World::AddSystem(std::unique_ptr<WorldSystem> system, const std::type_info& type) {
   _systemsByType[type] = system.get();
+  _creationOrder.push_back(system.get());
   _systems.push_back(std::move(system));
   std::stable_sort(_systems.begin(), _systems.end(),
                    [](const auto& a, const auto& b) { return a->Order() < b->Order(); });

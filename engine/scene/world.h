@@ -162,6 +162,7 @@ class World {
   std::vector<std::unique_ptr<Component>> _graveComponents;
   std::vector<std::unique_ptr<WorldSystem>> _systems;
   std::map<std::type_index, WorldSystem*> _systemsByType;
+  std::vector<WorldSystem*> _creationOrder;
   bool _quitting = false;
   bool _quitDone = false;
 };

@@ -1,0 +1,149 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+
+#include "engine/input/gesture_dispatcher.h"
+#include "engine/input/gesture_recognizer.h"
+#include "engine/scene/scene_object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/horizontal_layout.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/widget.h"
+
+namespace engine {
+
+namespace {
+
+// Forwards the dispatcher's events to the UI; outlives the system safely.
+class UiPointerRouter : public GestureRecognizer {
+ public:
+  explicit UiPointerRouter(UiSystem* ui) : _ui(ui) {}
+  void Detach() { _ui = nullptr; }
+
+ protected:
+  void HandlePointer(const PointerEvent& e) override {
+    if (_ui) _ui->HandlePointer(e);
+  }
+
+ private:
+  UiSystem* _ui;
+};
+
+// Sibling indices from the top of the scene: orders objects as the hierarchy lists them.
+std::vector<int> HierarchyPath(const SceneObject& o) {
+  std::vector<int> path;
+  for (const SceneObject* cur = &o; cur; cur = cur->Parent()) {
+    const std::vector<SceneObject*> siblings = cur->Parent() ? cur->Parent()->Children() : cur->GetWorld().Roots();
+    const auto it = std::find(siblings.begin(), siblings.end(), cur);
+    path.push_back(static_cast<int>(it - siblings.begin()));
+  }
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+}  // namespace
+
+UiSystem::UiSystem(World& world) : WorldSystem(world) {
+  _router = std::make_shared<UiPointerRouter>(this);
+  world.GetSystem<GestureDispatcher>().Add(_router);
+}
+
+UiSystem::~UiSystem() {
+  // The dispatcher may already be gone when the world tears down; the router
+  // only needs to stop calling this system.
+  static_cast<UiPointerRouter&>(*_router).Detach();
+}
+
+void UiSystem::Register(Canvas& canvas) {
+  std::erase_if(_canvases, [](const Ref<Canvas>& c) { return !c; });
+  for (const auto& c : _canvases)
+    if (c.Get() == &canvas) return;
+  _canvases.emplace_back(&canvas);
+}
+
+void UiSystem::Unregister(Canvas& canvas) {
+  std::erase_if(_canvases, [&](const Ref<Canvas>& c) { return !c || c.Get() == &canvas; });
+}
+
+std::vector<Canvas*> UiSystem::Canvases() const {
+  struct Entry {
+    Canvas* canvas;
+    std::vector<int> path;
+  };
+  std::vector<Entry> entries;
+  for (const auto& ref : _canvases)
+    if (Canvas* c = ref.Get(); c && c->IsActiveAndEnabled() && c->IsRoot()) entries.push_back({c, HierarchyPath(c->Owner())});
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.canvas->sortOrder != b.canvas->sortOrder) return a.canvas->sortOrder < b.canvas->sortOrder;
+    return a.path < b.path;
+  });
+  std::vector<Canvas*> out;
+  for (const Entry& e : entries) out.push_back(e.canvas);
+  return out;
+}
+
+Widget* UiSystem::RaycastAt(Vec2 pixel) const {
+  const std::vector<Canvas*> canvases = Canvases();
+  for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
+    if ((*c)->renderMode != CanvasRenderMode::ScreenOverlay) continue;
+    const std::vector<Widget*> widgets = (*c)->Widgets();
+    for (auto w = widgets.rbegin(); w != widgets.rend(); ++w)
+      if ((*w)->IsRaycastTarget() && (*w)->ContainsScreenPoint(pixel)) return *w;
+  }
+  return nullptr;
+}
+
+Selectable* UiSystem::SelectableAt(Vec2 pixel) const {
+  Widget* hit = RaycastAt(pixel);
+  if (!hit) return nullptr;
+  for (SceneObject* o = &hit->Owner(); o; o = o->Parent()) {
+    for (Selectable* s : o->GetComponents<Selectable>())
+      if (s->IsActiveAndEnabled()) return s;
+    if (const Canvas* c = o->GetComponent<Canvas>(); c && c->IsRoot()) break;  // the top of the tree
+  }
+  return nullptr;
+}
+
+Button* UiSystem::ButtonAt(Vec2 pixel) const { return dynamic_cast<Button*>(SelectableAt(pixel)); }
+
+bool UiSystem::ClickAt(Vec2 pixel) {
+  Selectable* s = SelectableAt(pixel);
+  return s && s->Click();
+}
+
+void UiSystem::ForceLayoutRebuild() {
+  for (Canvas* c : Canvases()) {
+    // Depth-first order reversed puts every row after the rows inside it.
+    std::vector<HorizontalLayout*> rows = c->Owner().GetComponentsInChildren<HorizontalLayout>();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+      if ((*it)->IsActiveAndEnabled()) (*it)->ForceRebuild();
+  }
+}
+
+void UiSystem::HandlePointer(const PointerEvent& e) {
+  if (_pressing && e.id != _pressPointer) return;
+  switch (e.phase) {
+    case PointerPhase::Down:
+      _pressing = true;
+      _pressPointer = e.id;
+      _pressed = SelectableAt(e.position);
+      return;
+    case PointerPhase::Move:
+      return;
+    case PointerPhase::Up: {
+      if (!_pressing) return;
+      _pressing = false;
+      Selectable* pressed = _pressed.Get();
+      _pressed.Reset();
+      if (pressed && SelectableAt(e.position) == pressed) pressed->Click();
+      return;
+    }
+    case PointerPhase::Cancel:
+      _pressing = false;
+      _pressed.Reset();
+      return;
+  }
+}
+
+}  // namespace engine
