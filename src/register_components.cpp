@@ -3,6 +3,7 @@
 #include "engine/audio/audio_registration.h"
 #include "engine/camera_rig/camera_brain.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/ui_registration.h"
 #include "foundation/register_foundation.h"
 
 void RegisterAllComponents() {
@@ -13,5 +14,6 @@ void RegisterAllComponents() {
   engine::RegisterCameraRigComponents();
   engine::RegisterAudioComponents();
   engine::RegisterAudioAssets();
+  engine::RegisterUiComponents();
   RegisterFoundationComponents();
 }

@@ -10,6 +10,9 @@
 
 #include "desktop/gl_renderer.h"
 #include "desktop/screenshot.h"
+#include "desktop/ui_drawer.h"
+#include "engine/input/gesture_dispatcher.h"
+#include "engine/input/screen.h"
 #include "engine/core/log.h"
 
 namespace {
@@ -61,6 +64,8 @@ int RunDesktop(GameApp& app, const Options& options) {
 
   GlRenderer renderer;
   if (!renderer.Init()) return 1;
+  UiDrawer uiDrawer;
+  uiDrawer.LoadFont();
 
   // A screenshot run steps exact 1/60 s frames so it shows the same picture every time.
   const bool shooting = !options.screenshot.empty();
@@ -70,11 +75,53 @@ int RunDesktop(GameApp& app, const Options& options) {
   long frame = 0;
   Uint64 last = SDL_GetPerformanceCounter();
   while (running) {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(win.window, &w, &h);
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(win.window, &ww, &wh);
+    engine::World& world = app.GetWorld();
+    world.GetSystem<engine::Screen>().SetSize(w, h);
+    auto& gestures = world.GetSystem<engine::GestureDispatcher>();
+    // Window coordinates (top-left, y down) to drawable pixels (bottom-left, y up).
+    auto toScreen = [&](float x, float y) {
+      return engine::Vec2(x * static_cast<float>(w) / static_cast<float>(ww),
+                          static_cast<float>(h) - y * static_cast<float>(h) / static_cast<float>(wh));
+    };
+    const double eventTime = static_cast<double>(SDL_GetTicks()) / 1000.0;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       ImGui_ImplSDL2_ProcessEvent(&e);
-      if (e.type == SDL_QUIT) running = false;
-      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) running = false;
+      switch (e.type) {
+        case SDL_QUIT: running = false; break;
+        case SDL_KEYDOWN:
+          if (e.key.keysym.sym == SDLK_ESCAPE) running = false;
+          break;
+        // The mouse is pointer 0; touches would arrive twice (SDL also
+        // synthesises mouse events from them), so mouse events from touch are skipped.
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+            gestures.Queue({0, e.type == SDL_MOUSEBUTTONDOWN ? engine::PointerPhase::Down : engine::PointerPhase::Up,
+                            toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), eventTime});
+          break;
+        case SDL_MOUSEMOTION:
+          if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
+            gestures.Queue({0, engine::PointerPhase::Move,
+                            toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)), eventTime});
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+          const engine::PointerPhase phase = e.type == SDL_FINGERDOWN ? engine::PointerPhase::Down
+                                             : e.type == SDL_FINGERUP ? engine::PointerPhase::Up
+                                                                      : engine::PointerPhase::Move;
+          gestures.Queue({static_cast<int64_t>(e.tfinger.fingerId) + 1, phase,
+                          engine::Vec2(e.tfinger.x * static_cast<float>(w), (1.0f - e.tfinger.y) * static_cast<float>(h)),
+                          eventTime});
+          break;
+        }
+        default: break;
+      }
     }
     const Uint64 now = SDL_GetPerformanceCounter();
     float dt = static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency());
@@ -82,13 +129,12 @@ int RunDesktop(GameApp& app, const Options& options) {
     if (shooting) dt = kFrame;
     app.Step(dt);
 
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(win.window, &w, &h);
-    renderer.Render(app.GetWorld(), w, h);
+    renderer.Render(world, w, h);
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
+    uiDrawer.Draw(world, w, h);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 

@@ -1,0 +1,85 @@
+#include "desktop/ui_drawer.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rich_text.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widget.h"
+#include "engine/scene/scene_object.h"
+
+namespace {
+
+constexpr float kFontPixels = 48.0f;  // rasterised once; scaled per label
+
+ImU32 ToImColor(const engine::Color& c) {
+  auto b = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
+}
+
+}  // namespace
+
+void UiDrawer::LoadFont() {
+  ImGuiIO& io = ImGui::GetIO();
+  for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"}) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) continue;
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x221E, 0x221E, 0};  // Latin, and "∞"
+    _font = io.Fonts->AddFontFromFileTTF(path, kFontPixels, nullptr, ranges);
+    if (_font) return;
+  }
+  _font = io.Fonts->AddFontDefault();
+}
+
+void UiDrawer::Draw(engine::World& world, int width, int height) {
+  auto* ui = world.FindSystem<engine::UiSystem>();
+  if (!ui) return;
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  ImFont* font = _font ? _font : ImGui::GetFont();
+  const float h = static_cast<float>(height);
+  (void)width;
+  // The model's origin is bottom-left with y up; ImGui's is top-left.
+  auto toIm = [h](engine::Vec2 p) { return ImVec2(p.x, h - p.y); };
+
+  for (engine::Canvas* canvas : ui->Canvases()) {
+    if (canvas->renderMode != engine::CanvasRenderMode::ScreenOverlay || !canvas->IsActiveAndEnabled()) continue;
+    const float scale = canvas->ScaleFactor();
+    for (engine::Widget* w : canvas->Widgets()) {
+      if (!w->IsActiveAndEnabled()) continue;
+      const engine::Rect r = w->ScreenRect();
+      const ImVec2 tl = toIm({r.min.x, r.max.y}), br = toIm({r.max.x, r.min.y});
+      engine::SceneObject& o = w->Owner();
+      if (auto* img = o.GetComponent<engine::Image>(); img && img->IsActiveAndEnabled() && img->color.a > 0.0f) {
+        const float fill = img->FillAmount();
+        ImVec2 end = br;
+        if (img->fillMethod == engine::FillMethod::Vertical) {
+          end = br;
+          const ImVec2 top(tl.x, br.y - (br.y - tl.y) * fill);
+          dl->AddRectFilled(top, end, ToImColor(img->color), 6.0f * scale);
+        } else {
+          end.x = tl.x + (br.x - tl.x) * fill;
+          if (fill > 0.0f) dl->AddRectFilled(tl, end, ToImColor(img->color), 6.0f * scale);
+        }
+      }
+      if (auto* text = o.GetComponent<engine::Text>(); text && text->IsActiveAndEnabled()) {
+        const std::string shown =
+            dynamic_cast<engine::RichText*>(text) ? static_cast<engine::RichText*>(text)->PlainText() : text->text;
+        if (shown.empty()) continue;
+        const float size = std::max(6.0f, text->fontSize * scale);
+        const float wrap = std::max(1.0f, br.x - tl.x);
+        const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, shown.c_str());
+        const int a = static_cast<int>(text->alignment);
+        const float fx = (a % 3) * 0.5f, fy = (a / 3) * 0.5f;
+        const ImVec2 pos(tl.x + (br.x - tl.x - extent.x) * fx, tl.y + (br.y - tl.y - extent.y) * fy);
+        dl->AddText(font, size, pos, ToImColor(text->color), shown.c_str(), nullptr, wrap);
+      }
+    }
+  }
+}
