@@ -7,6 +7,7 @@
 #include "engine/data/template.h"
 #include "engine/prefs/preferences.h"
 #include "register_components.h"
+#include "services/qv_config.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +35,7 @@ bool GameApp::Boot() {
     return false;
   }
   engine::Resources::SetDefaultRoot(_dataDir);
+  QVConfig::SetDevelopmentBuild(_options.dev);
   RegisterAllComponents();
 
   _world = std::make_unique<engine::World>();

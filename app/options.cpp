@@ -26,7 +26,8 @@ const char* Usage() {
          "  --screenshot FILE  write a PNG of a frame, then exit (windowed)\n"
          "  --autoplay         a computer player plays (headless)\n"
          "  --levels N         levels to play with --autoplay (default 1)\n"
-         "  --report json      print one JSON record per level on stdout\n";
+         "  --report json      print one JSON record per level on stdout\n"
+         "  --dev              development build: services log categories on, forced A/B samples\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -46,6 +47,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.version = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--dev") {
+      o.dev = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--data") {

@@ -16,6 +16,7 @@ struct Options {
   bool autoplay = false;
   int levels = 1;
   std::string report;     // "json" for one record per level on stdout
+  bool dev = false;       // development build behaviour (verbose services logs, forced A/B samples)
 };
 
 // Parses argv; on a bad command line returns nullopt with a message in `error`.

@@ -5,6 +5,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui_registration.h"
 #include "foundation/register_foundation.h"
+#include "services/register_services.h"
 
 void RegisterAllComponents() {
   static bool done = false;
@@ -16,4 +17,5 @@ void RegisterAllComponents() {
   engine::RegisterAudioAssets();
   engine::RegisterUiComponents();
   RegisterFoundationComponents();
+  RegisterServicesComponents();
 }

@@ -421,9 +421,11 @@ void World::Quit() {
 }
 
 void World::SetApplicationPaused(bool paused) {
+  // Only what is running hears it; the quit notification, in contrast, reaches
+  // every created component so that none mistakes shutdown for an ordinary destroy.
   const std::vector<Component*> snapshot = _components;
   for (Component* c : snapshot)
-    if (c->IsAlive() && c->_awoken) c->OnApplicationPause(paused);
+    if (c->IsAlive() && c->_awoken && c->_owner->_activeInHierarchy) c->OnApplicationPause(paused);
 }
 
 }  // namespace engine
