@@ -1,0 +1,51 @@
+#pragma once
+// Private to engine/navigation: the Detour and DetourCrowd types behind the
+// public classes. Only .cpp files of this folder include it.
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/math.h"
+#include "engine/navigation/nav_mesh.h"
+
+namespace engine::detail {
+
+// NavMeshPath stores polygon references as 32-bit numbers.
+static_assert(sizeof(dtPolyRef) == sizeof(uint32_t), "Detour built with 64-bit polygon references");
+
+// Polygon flag every walkable polygon carries (a zero flag fails every filter).
+constexpr unsigned short POLY_FLAG_WALK = 1;
+
+struct DetourDeleter {
+  void operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
+  void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
+  void operator()(dtCrowd* p) const { dtFreeCrowd(p); }
+};
+using DetourMeshPtr = std::unique_ptr<dtNavMesh, DetourDeleter>;
+using DetourQueryPtr = std::unique_ptr<dtNavMeshQuery, DetourDeleter>;
+using DetourCrowdPtr = std::unique_ptr<dtCrowd, DetourDeleter>;
+
+struct NavMeshData {
+  DetourMeshPtr mesh;
+};
+
+struct NavMeshStats {
+  Vec3 boundsMin{0.0f};
+  Vec3 boundsMax{0.0f};
+  int tileCount = 0;
+  int polygonCount = 0;
+  double buildMilliseconds = 0.0;
+};
+
+struct NavMeshFactory {
+  static std::shared_ptr<const NavMesh> Make(std::unique_ptr<NavMeshData> data, const NavMeshBuildSettings& settings,
+                                             const NavMeshStats& stats);
+};
+
+inline const float* Ptr(const Vec3& v) { return &v.x; }
+inline Vec3 ToVec3(const float* p) { return Vec3(p[0], p[1], p[2]); }
+
+}  // namespace engine::detail

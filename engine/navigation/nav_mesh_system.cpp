@@ -1,0 +1,662 @@
+// NavMeshSystem over Detour queries and DetourCrowd.
+//
+// [SECTION] helpers: the query object, start and nearest-point lookups
+// [SECTION] the mesh
+// [SECTION] queries
+// [SECTION] agents: registration and placement
+// [SECTION] agents: orders and state
+// [SECTION] the frame
+#include "engine/navigation/nav_mesh_system.h"
+
+#include <DetourCommon.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/log.h"
+#include "engine/navigation/detour_internal.h"
+#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_mesh_cache.h"
+#include "engine/scene/scene_object.h"
+
+namespace engine {
+
+using detail::Ptr;
+using detail::ToVec3;
+
+namespace {
+
+// DetourCrowd's corridors hold 256 polygons (dtCrowd::init).
+constexpr int CROWD_CORRIDOR_POLYGONS = 256;
+// Collision query range of an agent, in radii: wide enough for avoidance and
+// separation to see what comes, or just for overlapping neighbours.
+constexpr float FULL_QUERY_RADII = 12.0f;
+constexpr float CHEAP_QUERY_RADII = 3.0f;
+constexpr float PATH_OPTIMIZATION_RADII = 30.0f;
+// Below this speed an agent does not turn its object. [m/s]
+constexpr float TURN_MIN_SPEED = 0.05f;
+
+constexpr float INF = std::numeric_limits<float>::infinity();
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+float Horizontal(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+double MsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+}  // namespace
+
+// ---- [SECTION] helpers ----
+
+struct NavMeshSystem::Impl {
+  detail::DetourQueryPtr query;
+  detail::DetourCrowdPtr crowd;
+  dtQueryFilter filter;
+  Vec3 meshMin{0.0f}, meshMax{0.0f};
+  bool slotFreed = false;  // since the last retry of agents off the mesh
+
+  Impl() { filter.setIncludeFlags(detail::POLY_FLAG_WALK); }
+
+  // The polygon under or next to a start point, and the point on it.
+  dtPolyRef FindStart(const Vec3& p, Vec3& onMesh) const {
+    if (!query || !Finite(p)) return 0;
+    const float ext[3] = {START_HALF_EXTENT_XZ, START_HALF_EXTENT_Y, START_HALF_EXTENT_XZ};
+    dtPolyRef ref = 0;
+    float nearest[3];
+    // A miss is a success with a null reference: test the reference. A hit
+    // is the nearest polygon touching the box, whose nearest point may still
+    // lie outside it.
+    if (dtStatusFailed(query->findNearestPoly(Ptr(p), ext, &filter, &ref, nearest)) || ref == 0) return 0;
+    const Vec3 q = ToVec3(nearest);
+    if (std::abs(q.x - p.x) > ext[0] || std::abs(q.y - p.y) > ext[1] || std::abs(q.z - p.z) > ext[2]) return 0;
+    onMesh = q;
+    return ref;
+  }
+
+  // The polygon nearest to `p` within `maxDistance`. The search box grows
+  // until the nearest point found lies inside it (then nothing outside can be
+  // nearer) or the box covers the limit or the whole mesh.
+  dtPolyRef FindNearest(const Vec3& p, float maxDistance, Vec3& nearestOut, float& distanceOut) const {
+    if (!query || !Finite(p) || !(maxDistance >= 0.0f)) return 0;
+    float cover = 0.0f;
+    for (int i = 0; i < 3; ++i) cover = std::max({cover, std::abs(p[i] - meshMin[i]), std::abs(meshMax[i] - p[i])});
+    const float limit = std::min(maxDistance, cover + 1.0f);
+    float r = std::min(limit, 2.0f * START_HALF_EXTENT_XZ);
+    for (;;) {
+      const float ext[3] = {r, r, r};
+      dtPolyRef ref = 0;
+      float nearest[3];
+      if (dtStatusFailed(query->findNearestPoly(Ptr(p), ext, &filter, &ref, nearest))) return 0;
+      if (ref != 0) {
+        const float d = glm::length(ToVec3(nearest) - p);
+        if (d <= r || r >= limit) {
+          if (d > maxDistance) return 0;
+          nearestOut = ToVec3(nearest);
+          distanceOut = d;
+          return ref;
+        }
+        r = std::min(d, limit);  // something nearer may lie just outside the box
+      } else {
+        if (r >= limit) return 0;
+        r = std::min(r * 4.0f, limit);
+      }
+    }
+  }
+
+  // Over the polygons connected to `startRef` (as far as the search nodes
+  // reach), the one with the point nearest to `target`, and that point.
+  dtPolyRef NearestReachable(dtPolyRef startRef, const Vec3& startPos, const Vec3& target, Vec3& nearestOut) const {
+    const float radius = glm::length(meshMax - meshMin) * 2.0f + glm::length(target - startPos);
+    std::vector<dtPolyRef> reached(MAX_SEARCH_NODES);
+    int count = 0;
+    const dtStatus st = query->findPolysAroundCircle(startRef, Ptr(startPos), radius, &filter, reached.data(), nullptr,
+                                                     nullptr, &count, MAX_SEARCH_NODES);
+    if (dtStatusFailed(st)) return 0;
+    dtPolyRef best = 0;
+    float bestDistance = INF;
+    for (int i = 0; i < count; ++i) {
+      float p[3];
+      if (dtStatusFailed(query->closestPointOnPoly(reached[static_cast<size_t>(i)], Ptr(target), p, nullptr))) continue;
+      const float d = glm::length(ToVec3(p) - target);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = reached[static_cast<size_t>(i)];
+        nearestOut = ToVec3(p);
+      }
+    }
+    return best;
+  }
+};
+
+NavMeshSystem::NavMeshSystem(World& world) : WorldSystem(world), _impl(std::make_unique<Impl>()) {}
+
+NavMeshSystem::~NavMeshSystem() {
+  // Agents outlive the system only when the world is torn down; they must not
+  // reach back into it.
+  for (auto& r : _agents)
+    if (NavMeshAgent* a = r.Get()) {
+      a->_system = nullptr;
+      a->_slot = -1;
+      a->_crowdIndex = -1;
+    }
+}
+
+// ---- [SECTION] the mesh ----
+
+bool NavMeshSystem::SetNavMesh(std::shared_ptr<const NavMesh> mesh) {
+  if (mesh == _mesh) return true;
+  // The old crowd goes with every agent in it.
+  for (auto& r : _agents)
+    if (NavMeshAgent* a = r.Get()) {
+      a->_crowdIndex = -1;
+      a->_hasDestination = false;
+    }
+  _impl->crowd.reset();
+  _impl->query.reset();
+  _mesh = std::move(mesh);
+  if (!_mesh) return true;
+
+  const NavMeshBuildSettings& s = _mesh->Settings();
+  // DetourCrowd's init takes a mutable mesh but only reads it.
+  dtNavMesh* nav = const_cast<dtNavMesh*>(_mesh->Data().mesh.get());
+  _impl->query.reset(dtAllocNavMeshQuery());
+  _impl->crowd.reset(dtAllocCrowd());
+  if (!_impl->query || dtStatusFailed(_impl->query->init(nav, MAX_SEARCH_NODES)) || !_impl->crowd ||
+      !_impl->crowd->init(s.maxAgents, std::max(s.agentRadius, 0.1f), nav)) {
+    log::Error("NavMeshSystem: cannot make a crowd of " + std::to_string(s.maxAgents) +
+               " agents over the navigation mesh (out of memory?); the world has no navigation mesh");
+    _impl->crowd.reset();
+    _impl->query.reset();
+    _mesh.reset();
+    return false;
+  }
+  _impl->meshMin = _mesh->BoundsMin() - Vec3(0.0f, s.agentHeight, 0.0f);
+  _impl->meshMax = _mesh->BoundsMax() + Vec3(0.0f, s.agentHeight, 0.0f);
+  for (auto& r : _agents)
+    if (NavMeshAgent* a = r.Get()) {
+      a->_lastPlacementTry = a->GetTransform().Position();
+      Place(*a, a->_lastPlacementTry);
+    }
+  return true;
+}
+
+NavMeshBuildResult NavMeshSystem::BuildOrGetCached(const std::string& key, const NavMeshBuildInput& input,
+                                                   const NavMeshBuildSettings& settings) {
+  NavMeshBuildResult r = NavMeshCache::Shared().GetOrBuild(key, input, settings);
+  if (!r) {
+    log::Error("NavMeshSystem: navigation mesh '" + key + "' failed to build: " + r.error);
+    SetNavMesh(nullptr);
+    return r;
+  }
+  if (!SetNavMesh(r.mesh)) {
+    r.mesh.reset();
+    r.error = "the crowd for navigation mesh '" + key + "' could not be made";
+  }
+  return r;
+}
+
+// ---- [SECTION] queries ----
+
+std::optional<NavMeshHit> NavMeshSystem::SamplePosition(const Vec3& position, float maxDistance) const {
+  Vec3 nearest;
+  float distance = 0;
+  if (!_impl->FindNearest(position, maxDistance, nearest, distance)) return std::nullopt;
+  return NavMeshHit{nearest, distance};
+}
+
+bool NavMeshSystem::CalculatePath(const Vec3& from, const Vec3& to, NavMeshPath& path) const {
+  path.Clear();
+  if (!_mesh || !Finite(to)) return false;
+  path._meshId = _mesh->Id();
+  Vec3 startPos, endPos;
+  float endDistance = 0;
+  const dtPolyRef startRef = _impl->FindStart(from, startPos);
+  if (!startRef) return false;
+  const dtPolyRef endRef = _impl->FindNearest(to, INF, endPos, endDistance);
+  if (!endRef) return false;
+
+  std::vector<dtPolyRef> polys(MAX_PATH_POLYGONS);
+  int count = 0;
+  dtStatus status = _impl->query->findPath(startRef, endRef, Ptr(startPos), Ptr(endPos), &_impl->filter, polys.data(),
+                                           &count, MAX_PATH_POLYGONS);
+  if (dtStatusFailed(status) || count == 0) return false;
+  bool endReached = polys[static_cast<size_t>(count - 1)] == endRef && !dtStatusDetail(status, DT_PARTIAL_RESULT);
+  if (!endReached) {
+    // Detour's partial path stops near the end by its search heuristic only;
+    // aim instead at the reachable point truly nearest to `to`.
+    Vec3 nearest;
+    if (const dtPolyRef best = _impl->NearestReachable(startRef, startPos, to, nearest)) {
+      status = _impl->query->findPath(startRef, best, Ptr(startPos), Ptr(nearest), &_impl->filter, polys.data(), &count,
+                                      MAX_PATH_POLYGONS);
+      if (dtStatusFailed(status) || count == 0) return false;
+      endPos = nearest;
+    }
+  }
+  polys.resize(static_cast<size_t>(count));
+
+  // Corners: the string-pulled line through the corridor. Toward an end that
+  // is not reached, Detour stops at the last polygon's nearest point.
+  std::vector<float> points(static_cast<size_t>(count + 2) * 3);
+  int pointCount = 0;
+  if (dtStatusFailed(_impl->query->findStraightPath(Ptr(startPos), Ptr(endPos), polys.data(), count, points.data(),
+                                                    nullptr, nullptr, &pointCount, count + 2)) ||
+      pointCount == 0)
+    return false;
+  path._corners.reserve(static_cast<size_t>(pointCount));
+  for (int i = 0; i < pointCount; ++i) path._corners.push_back(ToVec3(&points[static_cast<size_t>(i) * 3]));
+  path._polygons.assign(polys.begin(), polys.end());
+
+  const NavMeshBuildSettings& s = _mesh->Settings();
+  const Vec3 end = path._corners.back();
+  const bool reached =
+      endReached && Horizontal(end, to) <= s.agentRadius + s.cellSize && std::abs(end.y - to.y) <= s.agentHeight;
+  path._status = reached ? NavMeshPathStatus::Complete : NavMeshPathStatus::Partial;
+  return true;
+}
+
+std::optional<NavMeshHit> NavMeshSystem::Raycast(const Vec3& from, const Vec3& to) const {
+  if (!_mesh || !Finite(from) || !Finite(to)) return std::nullopt;
+  Vec3 start;
+  const dtPolyRef startRef = _impl->FindStart(from, start);
+  if (!startRef) return NavMeshHit{from, 0.0f};
+  constexpr int MAX_VISITED = 256;
+  dtPolyRef visited[MAX_VISITED];
+  int visitedCount = 0;
+  float t = 0, normal[3];
+  if (dtStatusFailed(_impl->query->raycast(startRef, Ptr(start), Ptr(to), &_impl->filter, &t, normal, visited,
+                                           &visitedCount, MAX_VISITED)))
+    return std::nullopt;
+  if (t > 1.0f) return std::nullopt;  // FLT_MAX: the line got through
+  Vec3 hit = start + (to - start) * t;
+  float h = hit.y;
+  if (visitedCount > 0 && dtStatusSucceed(_impl->query->getPolyHeight(visited[visitedCount - 1], Ptr(hit), &h)))
+    hit.y = h;
+  return NavMeshHit{hit, glm::length(hit - from)};
+}
+
+// ---- [SECTION] agents: registration and placement ----
+
+namespace {
+
+// The crowd's view of an agent's configuration, clamped to valid values.
+dtCrowdAgentParams MakeParams(NavMeshAgent& a, bool halted, detail::AgentCrowdConfig& applied, bool& clamped) {
+  // `fallback` when `v` is NaN, infinite or not above (or at) `min`.
+  auto checked = [&](float v, float min, bool minAllowed, float fallback) {
+    if (std::isfinite(v) && (v > min || (minAllowed && v == min))) return v;
+    clamped = true;
+    return fallback;
+  };
+  const float radius = checked(a.radius, 0.0f, false, 0.05f);
+  const float height = checked(a.height, 0.0f, false, 0.1f);
+  const float speed = checked(a.speed, 0.0f, true, 0.0f);
+  const float acceleration = checked(a.acceleration, 0.0f, true, 0.0f);
+  applied = {radius, height, acceleration, halted ? 0.0f : speed, a.fullSteering};
+
+  dtCrowdAgentParams p{};
+  p.radius = radius;
+  p.height = height;
+  p.maxAcceleration = acceleration;
+  p.maxSpeed = applied.maxSpeed;
+  p.pathOptimizationRange = radius * PATH_OPTIMIZATION_RADII;
+  if (a.fullSteering) {
+    p.collisionQueryRange = radius * FULL_QUERY_RADII;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
+                    DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    p.separationWeight = 2.0f;
+  } else {
+    p.collisionQueryRange = radius * CHEAP_QUERY_RADII;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS;
+    p.separationWeight = 0.0f;
+  }
+  p.obstacleAvoidanceType = 0;
+  p.queryFilterType = 0;
+  p.userData = nullptr;
+  return p;
+}
+
+void WarnClamped(NavMeshAgent& a) {
+  log::Warning("NavMeshAgent on '" + a.Owner().Name() +
+               "': speed, acceleration, radius or height out of range (radius and height must be > 0, speed and "
+               "acceleration >= 0); clamped");
+}
+
+}  // namespace
+
+void NavMeshSystem::Register(NavMeshAgent& agent) {
+  if (agent._slot >= 0) return;
+  agent._system = this;
+  agent._slot = static_cast<int>(_agents.size());
+  _agents.emplace_back(&agent);
+  agent._lastPlacementTry = agent.GetTransform().Position();
+  Place(agent, agent._lastPlacementTry);
+}
+
+void NavMeshSystem::Unregister(NavMeshAgent& agent) {
+  if (agent._slot < 0 || agent._system != this) return;
+  RemoveFromCrowd(agent);
+  const int slot = agent._slot;
+  const int last = static_cast<int>(_agents.size()) - 1;
+  if (slot != last) {
+    _agents[static_cast<size_t>(slot)] = _agents[static_cast<size_t>(last)];
+    if (NavMeshAgent* moved = _agents[static_cast<size_t>(slot)].Get()) moved->_slot = slot;
+  }
+  _agents.pop_back();
+  agent._slot = -1;
+}
+
+bool NavMeshSystem::Place(NavMeshAgent& agent, const Vec3& position) {
+  RemoveFromCrowd(agent);
+  agent._hasDestination = false;
+  agent._orderPartial = false;
+  dtCrowd* crowd = _impl->crowd.get();
+  Vec3 onMesh;
+  if (!crowd || !_impl->FindStart(position, onMesh)) return false;
+  bool clamped = false;
+  const dtCrowdAgentParams params = MakeParams(agent, agent._stopped, agent._applied, clamped);
+  if (clamped && !agent._warnedConfig) {
+    agent._warnedConfig = true;
+    WarnClamped(agent);
+  }
+  const int index = crowd->addAgent(Ptr(onMesh), &params);
+  if (index < 0) {
+    if (!agent._warnedFull) {
+      agent._warnedFull = true;
+      log::Error("NavMeshAgent on '" + agent.Owner().Name() + "': the crowd is full (maxAgents " +
+                 std::to_string(_mesh->Settings().maxAgents) +
+                 "); the agent stays off the mesh. Raise maxAgents in the map's navigation mesh settings");
+    }
+    return false;
+  }
+  const dtCrowdAgent* ag = crowd->getAgent(index);
+  if (ag->state != DT_CROWDAGENT_STATE_WALKING) {
+    crowd->removeAgent(index);
+    return false;
+  }
+  agent._crowdIndex = index;
+  Transform& t = agent.GetTransform();
+  if (agent.updatePosition) t.SetPosition(ToVec3(ag->npos));
+  agent._lastWritten = t.Position();
+  return true;
+}
+
+void NavMeshSystem::RemoveFromCrowd(NavMeshAgent& agent) {
+  if (agent._crowdIndex < 0) return;
+  if (_impl->crowd) _impl->crowd->removeAgent(agent._crowdIndex);
+  agent._crowdIndex = -1;
+  _impl->slotFreed = true;  // an agent left out of a full crowd may fit now
+}
+
+int NavMeshSystem::AgentsOnMesh() const {
+  int n = 0;
+  for (const auto& r : _agents)
+    if (const NavMeshAgent* a = r.Get(); a && a->_crowdIndex >= 0) ++n;
+  return n;
+}
+
+// ---- [SECTION] agents: orders and state ----
+
+bool NavMeshSystem::SetDestination(NavMeshAgent& agent, const Vec3& target) {
+  if (agent._crowdIndex < 0 || !Finite(target)) return false;
+  Vec3 nearest;
+  float distance = 0;
+  const dtPolyRef ref = _impl->FindNearest(target, INF, nearest, distance);
+  if (!ref || !_impl->crowd->requestMoveTarget(agent._crowdIndex, ref, Ptr(nearest))) return false;
+  agent._hasDestination = true;
+  agent._orderPartial = false;
+  agent._destination = nearest;
+  agent._requested = target;
+  return true;
+}
+
+bool NavMeshSystem::SetPath(NavMeshAgent& agent, const NavMeshPath& path) {
+  if (agent._crowdIndex < 0 || !_mesh) return false;
+  if (path.Status() == NavMeshPathStatus::Invalid || path._polygons.empty() || path._corners.empty()) return false;
+  if (path._meshId != _mesh->Id()) {
+    log::Warning("NavMeshAgent on '" + agent.Owner().Name() + "': SetPath with a path of another navigation mesh");
+    return false;
+  }
+  dtCrowdAgent* ag = _impl->crowd->getEditableAgent(agent._crowdIndex);
+  const Vec3 target = path._corners.back();
+  const dtPolyRef endRef = path._polygons.back();
+  const dtPolyRef here = ag->corridor.getFirstPoly();
+  const auto it = std::find(path._polygons.begin(), path._polygons.end(), here);
+  if (it == path._polygons.end()) {
+    // The path starts elsewhere: plan again toward its end.
+    if (!_impl->crowd->requestMoveTarget(agent._crowdIndex, endRef, Ptr(target))) return false;
+  } else {
+    // Load the corridor directly (its fields are public for this): the path
+    // is already known, so the crowd need not search it again.
+    const int from = static_cast<int>(it - path._polygons.begin());
+    const int count = std::min(static_cast<int>(path._polygons.size()) - from, CROWD_CORRIDOR_POLYGONS);
+    const dtPolyRef* polys = path._polygons.data() + from;
+    float corridorTarget[3];
+    dtVcopy(corridorTarget, Ptr(target));
+    if (polys[count - 1] != endRef) {
+      // Cut to the corridor's size: aim inside its last polygon; the crowd
+      // plans the rest as the agent nears it.
+      _impl->query->closestPointOnPoly(polys[count - 1], Ptr(target), corridorTarget, nullptr);
+    }
+    ag->corridor.setCorridor(corridorTarget, polys, count);
+    ag->boundary.reset();
+    ag->targetRef = endRef;
+    dtVcopy(ag->targetPos, Ptr(target));
+    ag->targetPathqRef = DT_PATHQ_INVALID;
+    ag->targetReplan = false;
+    ag->targetReplanTime = 0.0f;
+    ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+    ag->partial = false;
+  }
+  agent._hasDestination = true;
+  agent._orderPartial = path.Status() == NavMeshPathStatus::Partial;
+  agent._destination = target;
+  agent._requested = target;
+  return true;
+}
+
+void NavMeshSystem::ResetPath(NavMeshAgent& agent) {
+  agent._hasDestination = false;
+  agent._orderPartial = false;
+  if (agent._crowdIndex < 0) return;
+  _impl->crowd->resetMoveTarget(agent._crowdIndex);
+  // Without a target the crowd keeps the last desired velocity; zero it so the agent brakes.
+  dtCrowdAgent* ag = _impl->crowd->getEditableAgent(agent._crowdIndex);
+  dtVset(ag->dvel, 0, 0, 0);
+  ag->desiredSpeed = 0.0f;
+}
+
+bool NavMeshSystem::Warp(NavMeshAgent& agent, const Vec3& position) {
+  if (agent._slot < 0 || !_impl->crowd) return false;
+  Vec3 onMesh;
+  if (!_impl->FindStart(position, onMesh)) return false;
+  const bool writes = agent.updatePosition;
+  agent.updatePosition = true;  // a warp moves the object even when the agent does not drive it
+  const bool placed = Place(agent, onMesh);
+  agent.updatePosition = writes;
+  if (!placed) agent._lastPlacementTry = agent.GetTransform().Position();
+  return placed;
+}
+
+bool NavMeshSystem::HasPath(const NavMeshAgent& agent) const {
+  return agent._crowdIndex >= 0 && _impl->crowd->getAgent(agent._crowdIndex)->targetState == DT_CROWDAGENT_TARGET_VALID;
+}
+
+bool NavMeshSystem::PathPending(const NavMeshAgent& agent) const {
+  if (agent._crowdIndex < 0) return false;
+  const unsigned char s = _impl->crowd->getAgent(agent._crowdIndex)->targetState;
+  return s == DT_CROWDAGENT_TARGET_REQUESTING || s == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+         s == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+}
+
+NavMeshPathStatus NavMeshSystem::PathStatus(const NavMeshAgent& agent) const {
+  if (!HasPath(agent)) return NavMeshPathStatus::Invalid;
+  const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
+  const NavMeshBuildSettings& s = _mesh->Settings();
+  const bool shortOfTarget = ag->corridor.getLastPoly() != ag->targetRef;
+  const bool mappedAway = Horizontal(agent._destination, agent._requested) > s.agentRadius + s.cellSize ||
+                          std::abs(agent._destination.y - agent._requested.y) > s.agentHeight;
+  return shortOfTarget || mappedAway || agent._orderPartial ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
+}
+
+Vec3 NavMeshSystem::SteeringTarget(const NavMeshAgent& agent) const {
+  if (agent._crowdIndex < 0) return agent.GetTransform().Position();
+  const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
+  if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0) return ToVec3(ag->cornerVerts);
+  if (agent._hasDestination) return agent._destination;
+  return ToVec3(ag->npos);
+}
+
+Vec3 NavMeshSystem::Velocity(const NavMeshAgent& agent, bool desired) const {
+  if (agent._crowdIndex < 0) return Vec3(0.0f);
+  const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
+  return ToVec3(desired ? ag->nvel : ag->vel);
+}
+
+Vec3 NavMeshSystem::AgentPosition(const NavMeshAgent& agent) const {
+  if (agent._crowdIndex < 0) return agent.GetTransform().Position();
+  return ToVec3(_impl->crowd->getAgent(agent._crowdIndex)->npos);
+}
+
+float NavMeshSystem::RemainingDistance(const NavMeshAgent& agent) const {
+  if (PathPending(agent)) return INF;
+  if (!HasPath(agent)) return 0.0f;
+  const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
+  const int n = ag->corridor.getPathCount();
+  std::vector<float> points(static_cast<size_t>(n + 2) * 3);
+  int count = 0;
+  if (dtStatusFailed(_impl->query->findStraightPath(ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(), n,
+                                                    points.data(), nullptr, nullptr, &count, n + 2)) ||
+      count == 0)
+    return glm::length(ToVec3(ag->corridor.getTarget()) - ToVec3(ag->npos));
+  float total = 0.0f;
+  for (int i = 1; i < count; ++i)
+    total += glm::length(ToVec3(&points[static_cast<size_t>(i) * 3]) - ToVec3(&points[static_cast<size_t>(i - 1) * 3]));
+  return total;
+}
+
+// ---- [SECTION] the frame ----
+
+void NavMeshSystem::OnAfterUpdate(float dt) {
+  using Clock = std::chrono::steady_clock;
+  NavMeshFrameStats stats;
+  stats.agents = AgentCount();
+
+  // 1. Follow objects that others moved; retry agents off the mesh.
+  auto t = Clock::now();
+  FollowMovedObjects();
+  stats.followMs = MsSince(t);
+
+  // 2. Hand changed configuration (and stops) to the crowd.
+  t = Clock::now();
+  Configure();
+  stats.configureMs = MsSince(t);
+
+  // 3. Plan, steer and move; at time scale 0 nothing moves and orders wait.
+  t = Clock::now();
+  if (_impl->crowd && dt > 0.0f) _impl->crowd->update(dt, nullptr);
+  stats.crowdMs = MsSince(t);
+
+  // 4. Positions and headings back into the objects.
+  t = Clock::now();
+  WriteBack(dt);
+  stats.writeMs = MsSince(t);
+
+  stats.onMesh = AgentsOnMesh();
+  _stats = stats;
+}
+
+void NavMeshSystem::FollowMovedObjects() {
+  dtCrowd* crowd = _impl->crowd.get();
+  if (!crowd) return;
+  const bool retryAll = _impl->slotFreed;
+  _impl->slotFreed = false;
+  for (size_t i = 0; i < _agents.size(); ++i) {
+    NavMeshAgent* a = _agents[i].Get();
+    if (!a) continue;
+    const Vec3 p = a->GetTransform().Position();
+    if (a->_crowdIndex < 0) {
+      if (retryAll || glm::length(p - a->_lastPlacementTry) > MOVED_TOLERANCE) {
+        a->_lastPlacementTry = p;
+        Place(*a, p);
+      }
+      continue;
+    }
+    if (!a->updatePosition) continue;
+    const float moved = Horizontal(p, a->_lastWritten);
+    if (moved <= MOVED_TOLERANCE) continue;
+    if (moved <= SLIDE_RANGE) {
+      // A push: slide along the mesh, keeping the corridor.
+      dtCrowdAgent* ag = crowd->getEditableAgent(a->_crowdIndex);
+      ag->corridor.movePosition(Ptr(p), _impl->query.get(), &_impl->filter);
+      dtVcopy(ag->npos, ag->corridor.getPos());
+      ag->boundary.reset();
+      a->_lastWritten = p;
+      continue;
+    }
+    // A teleport: place it anew and send it on to where it was going.
+    const bool hadDestination = a->_hasDestination;
+    const Vec3 requested = a->_requested;
+    if (!Place(*a, p)) {
+      a->_lastPlacementTry = p;
+      continue;
+    }
+    if (hadDestination) SetDestination(*a, requested);
+  }
+}
+
+void NavMeshSystem::Configure() {
+  dtCrowd* crowd = _impl->crowd.get();
+  if (!crowd) return;
+  for (size_t i = 0; i < _agents.size(); ++i) {
+    NavMeshAgent* a = _agents[i].Get();
+    if (!a || a->_crowdIndex < 0) continue;
+    const dtCrowdAgent* ag = crowd->getAgent(a->_crowdIndex);
+    // Within stoppingDistance of the end of its path an agent brakes.
+    bool halted = a->_stopped;
+    if (!halted && a->stoppingDistance > 0.0f && ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0 &&
+        (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
+      float left = Horizontal(ToVec3(ag->npos), ToVec3(ag->cornerVerts));
+      for (int c = 1; c < ag->ncorners && left <= a->stoppingDistance; ++c)
+        left += Horizontal(ToVec3(&ag->cornerVerts[(c - 1) * 3]), ToVec3(&ag->cornerVerts[c * 3]));
+      halted = left <= a->stoppingDistance;
+    }
+    detail::AgentCrowdConfig applied;
+    bool clamped = false;
+    const dtCrowdAgentParams params = MakeParams(*a, halted, applied, clamped);
+    if (applied == a->_applied) continue;
+    if (clamped && !a->_warnedConfig) {
+      a->_warnedConfig = true;
+      WarnClamped(*a);
+    }
+    crowd->updateAgentParameters(a->_crowdIndex, &params);
+    a->_applied = applied;
+  }
+}
+
+void NavMeshSystem::WriteBack(float dt) {
+  dtCrowd* crowd = _impl->crowd.get();
+  if (!crowd) return;
+  for (size_t i = 0; i < _agents.size(); ++i) {
+    NavMeshAgent* a = _agents[i].Get();
+    if (!a || a->_crowdIndex < 0) continue;
+    const dtCrowdAgent* ag = crowd->getAgent(a->_crowdIndex);
+    Transform& t = a->GetTransform();
+    if (a->updatePosition) {
+      t.SetPosition(ToVec3(ag->npos));
+      a->_lastWritten = t.Position();
+    }
+    if (a->updateRotation && dt > 0.0f && std::hypot(ag->vel[0], ag->vel[2]) > TURN_MIN_SPEED) {
+      const float current = YawOf(t.Forward());
+      const float wanted = YawOf(ToVec3(ag->vel));
+      float delta = std::remainder(wanted - current, 360.0f);
+      const float step = std::max(0.0f, a->angularSpeed) * dt;
+      delta = std::clamp(delta, -step, step);
+      t.SetRotation(QuatFromYaw(current + delta));
+    }
+  }
+}
+
+}  // namespace engine

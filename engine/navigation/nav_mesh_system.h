@@ -1,0 +1,143 @@
+#pragma once
+// NavMeshSystem: a world's navigation mesh, the queries over it and the crowd
+// of its enabled NavMeshAgents.
+//
+//   auto& nav = world.GetSystem<NavMeshSystem>();
+//   NavMeshBuildResult r = nav.BuildOrGetCached("Maps/Map0", input, settings);
+//   if (!r) log::Error("Maps/Map0: " + r.error);
+//   if (auto hit = nav.SamplePosition(spawn, 2.0f)) object->GetTransform().SetPosition(hit->position);
+//
+// The frame: OnAfterUpdate runs in phase 3 of World::Step, after every
+// component's Update, as a pipeline over the enabled agents:
+//   1. follow objects that others moved (see NavMeshAgent: slide or re-place)
+//      and retry placing agents that are off the mesh;
+//   2. hand changed agent configuration to the crowd;
+//   3. step the crowd (planning, steering, moving) by the frame's game time;
+//      at time scale 0 the step is skipped: agents freeze, orders wait;
+//   4. write each agent's position into its object (world position, height
+//      on the mesh) and turn the object toward its velocity.
+// No component code runs inside it, so agents cannot come or go mid-walk.
+//
+// Reach of queries: a start point (an agent, a path's start, a ray's start) is
+// on the mesh when the mesh is within START_HALF_EXTENT_XZ horizontally and
+// START_HALF_EXTENT_Y vertically of it; a destination is mapped to the nearest
+// point of the whole mesh, however far.
+//
+// Changing the mesh (SetNavMesh) makes a new crowd: every enabled agent is
+// placed again at its object's position and loses its path.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/nav_mesh_builder.h"
+#include "engine/navigation/nav_mesh_hit.h"
+#include "engine/navigation/nav_mesh_path.h"
+#include "engine/scene/world.h"
+
+namespace engine {
+
+class NavMeshAgent;
+
+// Where the last OnAfterUpdate spent its time, for benchmarks and overlays.
+struct NavMeshFrameStats {
+  double followMs = 0;     // phase 1
+  double configureMs = 0;  // phase 2
+  double crowdMs = 0;      // phase 3 (DetourCrowd)
+  double writeMs = 0;      // phase 4
+  int agents = 0;          // enabled agents
+  int onMesh = 0;          // of which placed in the crowd
+};
+
+class NavMeshSystem : public WorldSystem {
+ public:
+  // Half size of the box around a start point that must touch the mesh. [Units: m]
+  static constexpr float START_HALF_EXTENT_XZ = 1.0f;
+  static constexpr float START_HALF_EXTENT_Y = 2.0f;
+  // An agent's object moved by others farther than this (horizontally) is followed. [Units: m]
+  static constexpr float MOVED_TOLERANCE = 0.01f;
+  // Up to this far the agent slides to its object along the mesh; farther it is re-placed. [Units: m]
+  static constexpr float SLIDE_RANGE = 1.0f;
+  // Nodes of the path search; a longer search returns a Partial path. [Limit: <= 65535]
+  static constexpr int MAX_SEARCH_NODES = 8192;
+  // Longest corridor of a path, in polygons. [Limit: >= 1]
+  static constexpr int MAX_PATH_POLYGONS = 2048;
+
+  explicit NavMeshSystem(World& world);
+  ~NavMeshSystem() override;
+
+  // ---- the mesh ----
+  // Makes `mesh` current (null: none) with a new crowd of mesh->Settings().maxAgents
+  // slots, and places every enabled agent on it. Setting the current mesh again
+  // changes nothing. False, with no mesh afterwards and an error in the log,
+  // when the crowd cannot be made.
+  bool SetNavMesh(std::shared_ptr<const NavMesh> mesh);
+  const std::shared_ptr<const NavMesh>& GetNavMesh() const { return _mesh; }
+  // The mesh under `key` in NavMeshCache::Shared() (built now if missing or
+  // built from other data), made current. On failure the system has no mesh
+  // afterwards and the error is logged with the key and returned.
+  NavMeshBuildResult BuildOrGetCached(const std::string& key, const NavMeshBuildInput& input,
+                                      const NavMeshBuildSettings& settings);
+
+  // ---- queries (none without a mesh) ----
+  // The point of the mesh nearest to `position`, if it is within `maxDistance`
+  // (straight-line distance; +infinity for no limit). Nothing for a negative or
+  // NaN distance or a position that is not finite.
+  std::optional<NavMeshHit> SamplePosition(const Vec3& position, float maxDistance) const;
+  // Path over the mesh from `from` to `to`, computed now; true when Complete
+  // or Partial. Invalid when there is no mesh or `from` is off the mesh.
+  // Partial when `to` is unreachable: its corners end at the reachable point
+  // nearest to `to` (finding it floods the reachable part of the mesh, up to
+  // MAX_SEARCH_NODES polygons). The path counts as reaching `to` when it ends
+  // within agentRadius + cellSize of it horizontally and agentHeight vertically.
+  bool CalculatePath(const Vec3& from, const Vec3& to, NavMeshPath& path) const;
+  // Walks a straight line over the mesh from `from` toward `to`: the point
+  // where it meets the mesh's edge (an obstacle or the map's border), or
+  // nothing when it gets through. A `from` off the mesh hits at once (at `from`, distance 0).
+  std::optional<NavMeshHit> Raycast(const Vec3& from, const Vec3& to) const;
+
+  // ---- agents ----
+  // Enabled agents, and those of them on the mesh.
+  int AgentCount() const { return static_cast<int>(_agents.size()); }
+  int AgentsOnMesh() const;
+  const NavMeshFrameStats& LastFrameStats() const { return _stats; }
+
+  // Phase 3 of the frame (see the top of this file). `dt` is the frame's game time in seconds.
+  void OnAfterUpdate(float dt) override;
+
+ private:
+  friend class NavMeshAgent;
+  struct Impl;
+
+  // Called by the agents.
+  void Register(NavMeshAgent& agent);
+  void Unregister(NavMeshAgent& agent);
+  bool Place(NavMeshAgent& agent, const Vec3& position);
+  void RemoveFromCrowd(NavMeshAgent& agent);
+  bool SetDestination(NavMeshAgent& agent, const Vec3& target);
+  bool SetPath(NavMeshAgent& agent, const NavMeshPath& path);
+  void ResetPath(NavMeshAgent& agent);
+  bool Warp(NavMeshAgent& agent, const Vec3& position);
+  bool HasPath(const NavMeshAgent& agent) const;
+  bool PathPending(const NavMeshAgent& agent) const;
+  NavMeshPathStatus PathStatus(const NavMeshAgent& agent) const;
+  Vec3 SteeringTarget(const NavMeshAgent& agent) const;
+  Vec3 Velocity(const NavMeshAgent& agent, bool desired) const;
+  Vec3 AgentPosition(const NavMeshAgent& agent) const;
+  float RemainingDistance(const NavMeshAgent& agent) const;
+
+  // Frame phases.
+  void FollowMovedObjects();
+  void Configure();
+  void WriteBack(float dt);
+
+  std::shared_ptr<const NavMesh> _mesh;
+  std::unique_ptr<Impl> _impl;
+  std::vector<Ref<NavMeshAgent>> _agents;  // enabled agents; each knows its slot
+  NavMeshFrameStats _stats;
+};
+
+}  // namespace engine

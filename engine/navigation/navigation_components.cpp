@@ -1,0 +1,27 @@
+#include "engine/navigation/navigation_components.h"
+
+#include <mutex>
+
+#include "engine/data/component_registry.h"
+#include "engine/navigation/nav_mesh_agent.h"
+
+namespace engine {
+
+void RegisterNavigationComponents() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ComponentRegistry::Instance()
+        .Register<NavMeshAgent>("NavMeshAgent")
+        .Field("speed", &NavMeshAgent::speed)
+        .Field("acceleration", &NavMeshAgent::acceleration)
+        .Field("angularSpeed", &NavMeshAgent::angularSpeed)
+        .Field("radius", &NavMeshAgent::radius)
+        .Field("height", &NavMeshAgent::height)
+        .Field("stoppingDistance", &NavMeshAgent::stoppingDistance)
+        .Field("updatePosition", &NavMeshAgent::updatePosition)
+        .Field("updateRotation", &NavMeshAgent::updateRotation)
+        .Field("fullSteering", &NavMeshAgent::fullSteering);
+  });
+}
+
+}  // namespace engine
