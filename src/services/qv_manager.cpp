@@ -13,6 +13,7 @@
 #include "services/ab_testing_manager.h"
 #include "services/analytics_manager.h"
 #include "services/mmp_manager.h"
+#include "services/sound_manager.h"
 #include "services/qv_config.h"
 #include "services/qv_data_manager.h"
 #include "services/qv_log_categories.h"
@@ -99,6 +100,7 @@ void QVManager::FindManagers() {
   _analyticsManager = root.GetComponentInChildren<AnalyticsManager>();
   _socialManager = root.GetComponentInChildren<SocialManager>();
   _mmpManager = root.GetComponentInChildren<MmpManager>();
+  _soundManager = root.GetComponentInChildren<SoundManager>();
 }
 
 void QVManager::QueueMilestones() {

@@ -29,6 +29,7 @@ class ABTestingManager;
 class AnalyticsManager;
 class SocialManager;
 class MmpManager;
+class SoundManager;
 
 class QVManager : public BaseManager {
  public:
@@ -56,6 +57,7 @@ class QVManager : public BaseManager {
   AnalyticsManager* analyticsManager() const { return _analyticsManager.Get(); }
   SocialManager* socialManager() const { return _socialManager.Get(); }
   MmpManager* mmpManager() const { return _mmpManager.Get(); }
+  SoundManager* soundManager() const { return _soundManager.Get(); }
 
   // The player starts level `level`. Ignored while a level is already started.
   void OnGameStarted(int level);
@@ -88,4 +90,5 @@ class QVManager : public BaseManager {
   engine::Ref<AnalyticsManager> _analyticsManager;
   engine::Ref<SocialManager> _socialManager;
   engine::Ref<MmpManager> _mmpManager;
+  engine::Ref<SoundManager> _soundManager;
 };

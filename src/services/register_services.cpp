@@ -10,6 +10,7 @@
 #include "services/qv_data_manager.h"
 #include "services/qv_manager.h"
 #include "services/social_manager.h"
+#include "services/sound_manager.h"
 #include "services/token_attribution_manager.h"
 
 void RegisterServicesComponents() {
@@ -25,6 +26,7 @@ void RegisterServicesComponents() {
   r.Register<SocialManager>("SocialManager").Order(ORDER_SERVICES);
   r.Register<TokenAttributionManager>("TokenAttributionManager").Order(ORDER_SERVICES);
   r.Register<CampaignAttributionManager>("CampaignAttributionManager").Order(ORDER_SERVICES);
+  RegisterSoundComponents();
   r.Register<MmpManager>("MmpManager")
       .Order(ORDER_SERVICES)
       .Field("tokenAttributionManager", &MmpManager::tokenAttributionManager)
