@@ -1,5 +1,6 @@
 #include "register_components.h"
 
+#include "engine/animation/animator.h"
 #include "engine/audio/audio_registration.h"
 #include "engine/camera_rig/camera_brain.h"
 #include "engine/render/mesh_renderer.h"
@@ -12,6 +13,7 @@ void RegisterAllComponents() {
   if (done) return;
   done = true;
   engine::RegisterRenderComponents();
+  engine::RegisterAnimationComponents();
   engine::RegisterCameraRigComponents();
   engine::RegisterAudioComponents();
   engine::RegisterAudioAssets();

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
 #include "engine/scene/scene_object.h"
 
 namespace {
@@ -143,6 +144,21 @@ void GlRenderer::Render(const engine::World& world, int width, int height) {
     glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
   };
   for (auto* r : opaque) draw(r);
+
+  // Particles: small shapes that shrink over their lives.
+  glUniform2f(_uStripe, 0.0f, 0.0f);
+  for (engine::ParticleSystem* ps : engine::ParticleSystem::All(world)) {
+    const GlMesh& m = _meshes.Get(ps->shape);
+    glBindVertexArray(m.vao);
+    glUniform4f(_uColor, ps->color.r, ps->color.g, ps->color.b, 1.0f);
+    for (const engine::Particle& p : ps->Particles()) {
+      const float k = 1.0f - p.age / p.lifetime;
+      const engine::Mat4 model =
+          glm::scale(glm::translate(engine::Mat4(1.0f), p.position), engine::Vec3(p.size * (0.3f + 0.7f * k)));
+      glUniformMatrix4fv(_uModel, 1, GL_FALSE, &model[0][0]);
+      glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
+    }
+  }
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);

@@ -2,6 +2,7 @@
 
 #include "engine/data/component_registry.h"
 #include "engine/render/camera.h"
+#include "engine/render/particle_system.h"
 #include "engine/scene/scene_object.h"
 
 namespace engine {
@@ -55,6 +56,18 @@ void RegisterRenderComponents() {
       .Field("size", &MeshRenderer::size)
       .Field("textureScale", &MeshRenderer::textureScale)
       .Field("textureOffset", &MeshRenderer::textureOffset);
+  r.Register<ParticleSystem>("ParticleSystem")
+      .Field("playOnAwake", &ParticleSystem::playOnAwake)
+      .Field("loop", &ParticleSystem::loop)
+      .Field("burst", &ParticleSystem::burst)
+      .Field("rate", &ParticleSystem::rate)
+      .Field("lifetime", &ParticleSystem::lifetime)
+      .Field("startSpeed", &ParticleSystem::startSpeed)
+      .Field("startSize", &ParticleSystem::startSize)
+      .Field("gravity", &ParticleSystem::gravity)
+      .Field("color", &ParticleSystem::color)
+      .Field("shape", &ParticleSystem::shape)
+      .Field("maxParticles", &ParticleSystem::maxParticles);
   r.Register<Camera>("Camera")
       .Field("fieldOfView", &Camera::fieldOfView)
       .Field("nearClipPlane", &Camera::nearClipPlane)
