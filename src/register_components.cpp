@@ -3,6 +3,8 @@
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_registration.h"
 #include "engine/camera_rig/camera_brain.h"
+#include "engine/navigation/navigation_components.h"
+#include "engine/physics/register_physics.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui_registration.h"
 #include "foundation/register_foundation.h"
@@ -14,6 +16,8 @@ void RegisterAllComponents() {
   done = true;
   engine::RegisterRenderComponents();
   engine::RegisterAnimationComponents();
+  engine::RegisterPhysicsComponents();
+  engine::RegisterNavigationComponents();
   engine::RegisterCameraRigComponents();
   engine::RegisterAudioComponents();
   engine::RegisterAudioAssets();

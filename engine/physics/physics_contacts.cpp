@@ -1,0 +1,105 @@
+// Enters: one pass over Bullet's contact manifolds per step, compared with the
+// previous step's touching pairs; delivered after the step.
+#include <vector>
+
+#include "engine/physics/bullet_math.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/physics_world_impl.h"
+#include "engine/scene/scene_object.h"
+
+namespace engine {
+
+using physics_detail::ColliderNative;
+using physics_detail::PairTable;
+using physics_detail::ToVec3;
+
+namespace {
+// A pair starts touching when a contact point is this close (metres); it keeps
+// touching while its manifold has points (Bullet keeps them up to 2 cm apart),
+// so resting contacts that jitter do not enter again.
+constexpr float ENTER_DISTANCE = 0.005f;
+}  // namespace
+
+SceneObject& Collision::Other() const { return collider->Owner(); }
+
+void PhysicsWorld::Impl::CollectEnters() {
+  pairs.BeginStep();
+  int entered = 0;
+  const int count = dispatcher.getNumManifolds();
+  for (int i = 0; i < count; ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    if (points == 0) continue;
+    ColliderNative* a = physics_detail::NativeOf(m->getBody0());
+    ColliderNative* b = physics_detail::NativeOf(m->getBody1());
+    if (!a || !b) continue;
+    int deepest = 0;
+    for (int k = 1; k < points; ++k)
+      if (m->getContactPoint(k).getDistance() < m->getContactPoint(deepest).getDistance()) deepest = k;
+    const btManifoldPoint& pt = m->getContactPoint(deepest);
+    if (pairs.Touch(PairTable::Key(a->id, b->id), pt.getDistance() <= ENTER_DISTANCE) != PairTable::Mark::Entered)
+      continue;
+    ++entered;
+    ContactEvent e;
+    e.a = a->collider;
+    e.b = b->collider;
+    e.trigger = a->trigger || b->trigger;
+    e.point = ToVec3((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+    e.normalOnB = ToVec3(pt.m_normalWorldOnB);
+    if (a->body) e.velocityA = a->body->preStepVelocity;
+    if (b->body) e.velocityB = b->body->preStepVelocity;
+    events.push_back(std::move(e));
+  }
+  lastEnters = entered;
+}
+
+void PhysicsWorld::Impl::DeliverEnters() {
+  if (events.empty()) return;
+  delivering.swap(events);
+  for (const ContactEvent& e : delivering) Deliver(e);
+  delivering.clear();
+}
+
+void PhysicsWorld::Impl::Deliver(const ContactEvent& e) {
+  // Callbacks may destroy, disable or move anything: both colliders are
+  // checked before every single delivery.
+  auto live = [&e] {
+    const Collider* a = e.a.Get();
+    const Collider* b = e.b.Get();
+    return a && b && a->InPhysicsWorld() && b->InPhysicsWorld();
+  };
+  auto side = [&](const Ref<Collider>& self, const Ref<Collider>& other, const Vec3& normal, const Vec3& selfVelocity,
+                  const Vec3& otherVelocity) {
+    // The collider's own object, then its rigidbody's object when that is a parent.
+    for (int target = 0; target < 2; ++target) {
+      if (!live()) return;
+      SceneObject* object = &self->Owner();
+      if (target == 1) {
+        Rigidbody* rb = self->AttachedRigidbody();
+        if (!rb || &rb->Owner() == object) return;
+        object = &rb->Owner();
+      }
+      const std::vector<Component*> components = object->Components();
+      for (Component* component : components) {
+        if (!live()) return;
+        if (!component->IsAlive()) continue;
+        if (e.trigger) {
+          ContactDispatch::TriggerEnter(*component, *other.Get());
+        } else {
+          Collision c;
+          c.collider = other.Get();
+          c.rigidbody = c.collider->AttachedRigidbody();
+          c.thisCollider = self.Get();
+          c.point = e.point;
+          c.normal = normal;
+          c.relativeVelocity = otherVelocity - selfVelocity;
+          ContactDispatch::CollisionEnter(*component, c);
+        }
+      }
+    }
+  };
+  side(e.a, e.b, e.normalOnB, e.velocityA, e.velocityB);
+  side(e.b, e.a, -e.normalOnB, e.velocityB, e.velocityA);
+}
+
+}  // namespace engine

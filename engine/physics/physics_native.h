@@ -1,0 +1,146 @@
+#pragma once
+// Internal: the Bullet side of colliders and rigidbodies (engine/physics only).
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+
+namespace engine::physics_detail {
+
+struct BodyNative;
+
+// How a registered collider stands in the Bullet world.
+enum class ColliderRole {
+  None,       // not in it (not yet attached, or its shape is invalid)
+  Static,     // its own collision object; nothing above it has a rigidbody
+  BodyShape,  // the shape of its rigidbody's btRigidBody
+  Follower,   // its own kinematic collision object that follows its transform
+};
+
+// Bitwise float comparison: a NaN field compares equal to itself, so a bad
+// value is reported once, not every step.
+inline bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+inline bool Same(const Vec3& a, const Vec3& b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
+inline bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool Finite(const Quat& q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+// What is wrong with a collider's fields ("" when nothing), with the fallback used.
+inline std::string ProblemsOf(const Collider& c) {
+  std::string p = c.Validate();
+  if (!Finite(c.center)) p += std::string(p.empty() ? "" : ", ") + "center must be finite (using the origin)";
+  return p;
+}
+
+// Fields of a collider as last seen, to notice changes with one comparison.
+struct ColliderFields {
+  ColliderShape shape;
+  Vec3 center{0.0f};  // times the lossy scale
+  bool trigger = false;
+  bool operator==(const ColliderFields& o) const {
+    const ColliderShape& a = shape;
+    const ColliderShape& b = o.shape;
+    return a.kind == b.kind && Same(a.radius, b.radius) && Same(a.height, b.height) && a.axis == b.axis &&
+           Same(a.halfExtents, b.halfExtents) && Same(center, o.center) && trigger == o.trigger;
+  }
+};
+
+struct ColliderNative {
+  explicit ColliderNative(Collider& c) : collider(&c) {}
+
+  Collider* collider;
+  Transform* transform = nullptr;  // the collider's object's, set while registered (one hop less per sync)
+  uint32_t id = 0;  // pair id of the current representation, 0 when none
+  ColliderRole role = ColliderRole::None;
+  BodyNative* body = nullptr;  // the rigidbody it is attached to (BodyShape, Follower)
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;  // Static and Follower roles
+
+  ColliderFields seen;      // fields and scaled shape as last read
+  Vec3 scaledCenter{0.0f};  // centre times lossy scale, metres (object-local axes)
+  bool trigger = false;     // applied
+  int layer = 0;            // applied; read by the pair filter
+  // Object pose as last synced (Static, Follower).
+  Vec3 lastPosition{0.0f};
+  Quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  SceneObject* lastParent = nullptr;
+
+  int index = -1;  // in the world's collider list, -1 while unregistered
+  bool dirty = false;  // attachment must be resolved again
+  bool invalidReported = false;
+  bool extraSolidReported = false;
+  bool badPoseReported = false;
+};
+
+// Fields of a rigidbody as last seen.
+struct BodyFields {
+  float mass = 1.0f;
+  float drag = 0.0f;
+  float angularDrag = 0.05f;
+  bool useGravity = true;
+  bool isKinematic = false;
+  int constraints = 0;
+  bool operator==(const BodyFields& o) const {
+    return Same(mass, o.mass) && Same(drag, o.drag) && Same(angularDrag, o.angularDrag) &&
+           useGravity == o.useGravity && isKinematic == o.isKinematic && constraints == o.constraints;
+  }
+};
+
+struct BodyNative {
+  explicit BodyNative(Rigidbody& r);
+
+  Rigidbody* rb;
+  Transform* transform = nullptr;  // the body's object's, set while registered
+  btEmptyShape empty;  // the body's shape while it has no solid collider
+  std::unique_ptr<btRigidBody> body;
+  ColliderNative* primary = nullptr;        // its BodyShape collider
+  std::vector<ColliderNative*> attached;    // every collider attached (any role)
+
+  BodyFields seen;     // as last read
+  float mass = 1.0f;   // applied (a bad field value keeps the previous one)
+  float linearDrag = 0.0f, angularDrag = 0.05f;  // applied, per second
+  float dampingDt = 0.0f;  // step length the damping was computed for
+  // Body frame relative to the object's frame (the primary shape's centre and
+  // orientation), metres.
+  Vec3 offsetPosition{0.0f};
+  Quat offsetRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  // Object pose as last synced.
+  Vec3 lastPosition{0.0f};
+  Quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  Vec3 preStepVelocity{0.0f};
+
+  bool hasMovePosition = false, hasMoveRotation = false;
+  Vec3 movePosition{0.0f};
+  Quat moveRotation{1.0f, 0.0f, 0.0f, 0.0f};
+
+  int index = -1;  // in the world's body list, -1 while unregistered
+  bool badPoseReported = false;
+};
+
+// Bullet's per-axis factors for Rigidbody constraint flags.
+inline btVector3 LinearFactor(int c) {
+  return {c & Rigidbody::FreezePositionX ? 0.0f : 1.0f, c & Rigidbody::FreezePositionY ? 0.0f : 1.0f,
+          c & Rigidbody::FreezePositionZ ? 0.0f : 1.0f};
+}
+inline btVector3 AngularFactor(int c) {
+  return {c & Rigidbody::FreezeRotationX ? 0.0f : 1.0f, c & Rigidbody::FreezeRotationY ? 0.0f : 1.0f,
+          c & Rigidbody::FreezeRotationZ ? 0.0f : 1.0f};
+}
+
+// A Bullet shape for a collider shape (tiny dimensions raised to a minimum).
+std::unique_ptr<btCollisionShape> BuildCollisionShape(const ColliderShape& shape);
+
+// The collider a Bullet object stands for, or null (a body without a shape).
+inline ColliderNative* NativeOf(const btCollisionObject* o) {
+  return static_cast<ColliderNative*>(o->getUserPointer());
+}
+
+}  // namespace engine::physics_detail
