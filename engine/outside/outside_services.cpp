@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/outside/ad_mediation.h"
 #include "engine/outside/analytics_sdk.h"
 #include "engine/outside/attribution_service.h"
 #include "engine/outside/browser.h"
 #include "engine/outside/clock.h"
 #include "engine/outside/device_facts.h"
+#include "engine/outside/haptics.h"
+#include "engine/outside/header_bidding.h"
+#include "engine/outside/rating_prompt.h"
 #include "engine/outside/social_sdk.h"
 
 namespace engine {
@@ -19,7 +23,11 @@ OutsideServices::OutsideServices(World& world)
       _social(std::make_shared<LocalSocialSdk>(*this)),
       _device(std::make_shared<LinuxDeviceFacts>(*this)),
       _browser(std::make_shared<XdgBrowser>()),
-      _clock(std::make_shared<SystemClock>()) {}
+      _clock(std::make_shared<SystemClock>()),
+      _adMediation(std::make_shared<LocalAdMediation>(*this)),
+      _headerBidding(std::make_shared<LocalHeaderBidding>(*this)),
+      _haptics(std::make_shared<LocalHaptics>(*this)),
+      _ratingPrompt(std::make_shared<LocalRatingPrompt>(*this)) {}
 
 OutsideServices::~OutsideServices() = default;
 
@@ -30,6 +38,10 @@ void OutsideServices::SetSocial(std::shared_ptr<SocialSdk> s) { if (s) _social =
 void OutsideServices::SetDevice(std::shared_ptr<DeviceFacts> s) { if (s) _device = std::move(s); }
 void OutsideServices::SetBrowser(std::shared_ptr<Browser> s) { if (s) _browser = std::move(s); }
 void OutsideServices::SetClock(std::shared_ptr<Clock> s) { if (s) _clock = std::move(s); }
+void OutsideServices::SetAdMediation(std::shared_ptr<AdMediationSdk> s) { if (s) _adMediation = std::move(s); }
+void OutsideServices::SetHeaderBidding(std::shared_ptr<HeaderBiddingSdk> s) { if (s) _headerBidding = std::move(s); }
+void OutsideServices::SetHaptics(std::shared_ptr<Haptics> s) { if (s) _haptics = std::move(s); }
+void OutsideServices::SetRatingPrompt(std::shared_ptr<RatingPrompt> s) { if (s) _ratingPrompt = std::move(s); }
 
 void OutsideServices::Post(float delaySeconds, std::function<void()> answer) {
   if (!answer) return;

@@ -1,6 +1,7 @@
 #pragma once
 // OutsideServices: the world's stand-ins for what a phone build gets from vendor
-// SDKs (analytics, attribution, social, device facts, browser, wall clock).
+// SDKs (analytics, attribution, social, ad mediation, header bidding, haptics,
+// rating prompt, device facts, browser, wall clock).
 //
 // Each service sits behind a small interface (one header per kind); this system
 // owns one instance of each, local stand-ins by default, which tests or a port
@@ -31,6 +32,10 @@ class SocialSdk;
 class DeviceFacts;
 class Browser;
 class Clock;
+class AdMediationSdk;
+class HeaderBiddingSdk;
+class Haptics;
+class RatingPrompt;
 
 class OutsideServices : public WorldSystem {
  public:
@@ -44,6 +49,10 @@ class OutsideServices : public WorldSystem {
   DeviceFacts& Device() { return *_device; }
   Browser& GetBrowser() { return *_browser; }
   Clock& GetClock() { return *_clock; }
+  AdMediationSdk& AdMediation() { return *_adMediation; }
+  HeaderBiddingSdk& HeaderBidding() { return *_headerBidding; }
+  Haptics& GetHaptics() { return *_haptics; }
+  RatingPrompt& GetRatingPrompt() { return *_ratingPrompt; }
 
   // Replace a service (null is ignored). Answers already posted by the old one
   // are still delivered: they keep what they need alive.
@@ -54,6 +63,10 @@ class OutsideServices : public WorldSystem {
   void SetDevice(std::shared_ptr<DeviceFacts> s);
   void SetBrowser(std::shared_ptr<Browser> s);
   void SetClock(std::shared_ptr<Clock> s);
+  void SetAdMediation(std::shared_ptr<AdMediationSdk> s);
+  void SetHeaderBidding(std::shared_ptr<HeaderBiddingSdk> s);
+  void SetHaptics(std::shared_ptr<Haptics> s);
+  void SetRatingPrompt(std::shared_ptr<RatingPrompt> s);
 
   // Runs `answer` in the input phase of the first later frame whose real time is
   // at least `delaySeconds` (>= 0; real seconds, whatever the time scale) after
@@ -77,6 +90,10 @@ class OutsideServices : public WorldSystem {
   std::shared_ptr<DeviceFacts> _device;
   std::shared_ptr<Browser> _browser;
   std::shared_ptr<Clock> _clock;
+  std::shared_ptr<AdMediationSdk> _adMediation;
+  std::shared_ptr<HeaderBiddingSdk> _headerBidding;
+  std::shared_ptr<Haptics> _haptics;
+  std::shared_ptr<RatingPrompt> _ratingPrompt;
   std::vector<Answer> _answers;
   uint64_t _nextSeq = 0;
 };

@@ -29,6 +29,10 @@ class Preferences {
 
   // Writes are durable already; Save exists for callers that mark a checkpoint.
   virtual void Save() = 0;
+
+  // The file the store lives in (so companions such as an outbox can sit next
+  // to it); empty for a store in memory.
+  virtual std::string FilePath() const { return {}; }
 };
 
 // Opens (creating if needed) the SQLite preferences file at `path`. A file that

@@ -38,6 +38,10 @@ class SqlitePreferences final : public Preferences {
     Run(_del, "delete " + key);
   }
   void DeleteAll() override { Run(_delAll, "delete all"); }
+  std::string FilePath() const override {
+    const char* file = sqlite3_db_filename(_db, "main");
+    return file ? file : "";
+  }
 
   int GetInt(const std::string& key, int def) const override {
     int v = def;

@@ -1,9 +1,13 @@
 #pragma once
 // Records of the analytics session document, member by member in the order the
-// services server expects them.
+// services server expects them. ToJson writes each record as a JSON object with
+// its members by these names and in this order.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 // Deferred-link answer of attribution service B.
 struct CampaignData {
@@ -43,3 +47,27 @@ struct SessionData {
   std::vector<GameData> games;
   std::vector<AdData> ads_interstitial, ads_rewarded, ads_banner;
 };
+
+// The posted document: device and game facts, and the current session.
+struct AppData {
+  std::string device_key;
+  int device_platform = 2;  // Android
+  std::string device_advertising_id;
+  std::string device_model;
+  std::string device_os_version;
+  int device_memory_size = 0;          // megabytes
+  int device_processor_count = 0;
+  int device_processor_frequency = 0;  // megahertz
+  std::string device_processor_type;
+  std::string game_key;
+  std::string game_version;
+  std::string game_ab_testing;
+  std::string sdk_version;
+  std::optional<SessionData> session;  // null when there is none
+};
+
+nlohmann::ordered_json ToJson(const CampaignData& c);
+nlohmann::ordered_json ToJson(const GameData& g);
+nlohmann::ordered_json ToJson(const AdData& a);
+nlohmann::ordered_json ToJson(const SessionData& s);
+nlohmann::ordered_json ToJson(const AppData& a);

@@ -4,6 +4,8 @@
 #include "engine/outside/analytics_sdk.h"
 #include "engine/outside/outside_services.h"
 #include "engine/scene/world.h"
+#include "services/qv_data_manager.h"
+#include "services/qv_manager.h"
 
 void AnalyticsSdkManager::Start() {
   engine::Ref<AnalyticsSdkManager> self(this);
@@ -12,6 +14,9 @@ void AnalyticsSdkManager::Start() {
         if (!self) return;
         if (status != engine::DependencyStatus::Available)
           engine::log::Warning("[Morvane] AnalyticsSdkManager : the analytics SDK reports missing dependencies");
-        self->GetWorld().GetSystem<engine::OutsideServices>().Analytics().SetAnalyticsCollectionEnabled(true);
+        // The player's refusal of analytics (consent dialog) is respected from the start.
+        const QVDataManager* data = qvManager() ? qvManager()->dataManager() : nullptr;
+        self->GetWorld().GetSystem<engine::OutsideServices>().Analytics().SetAnalyticsCollectionEnabled(
+            !data || data->GetGdprAnalytics());
       });
 }

@@ -11,9 +11,18 @@
 #include "engine/scene/world.h"
 #include "foundation/qv_behaviour.h"
 #include "services/ab_testing_manager.h"
+#include "services/ads_manager.h"
 #include "services/analytics_manager.h"
+#include "services/gdpr_manager.h"
+#include "services/i18n_manager.h"
 #include "services/mmp_manager.h"
+#include "services/no_internet_manager.h"
+#include "services/push_notification_manager.h"
+#include "services/rate_manager.h"
+#include "services/request_manager.h"
+#include "services/setting_manager.h"
 #include "services/sound_manager.h"
+#include "services/vibration_manager.h"
 #include "services/qv_config.h"
 #include "services/qv_data_manager.h"
 #include "services/qv_log_categories.h"
@@ -97,10 +106,19 @@ void QVManager::FindManagers() {
   engine::SceneObject& root = Owner();
   _dataManager = root.GetComponentInChildren<QVDataManager>();
   _abTestingManager = root.GetComponentInChildren<ABTestingManager>();
+  _adsManager = root.GetComponentInChildren<AdsManager>();
   _analyticsManager = root.GetComponentInChildren<AnalyticsManager>();
   _socialManager = root.GetComponentInChildren<SocialManager>();
+  _gdprManager = root.GetComponentInChildren<GdprManager>();
+  _i18nManager = root.GetComponentInChildren<I18nManager>();
   _mmpManager = root.GetComponentInChildren<MmpManager>();
+  _noInternetManager = root.GetComponentInChildren<NoInternetManager>();
+  _pushNotificationManager = root.GetComponentInChildren<PushNotificationManager>();
+  _rateManager = root.GetComponentInChildren<RateManager>();
+  _requestManager = root.GetComponentInChildren<RequestManager>();
+  _settingManager = root.GetComponentInChildren<SettingManager>(/*includeInactive=*/true);
   _soundManager = root.GetComponentInChildren<SoundManager>();
+  _vibrationManager = root.GetComponentInChildren<VibrationManager>();
 }
 
 void QVManager::QueueMilestones() {

@@ -26,10 +26,19 @@ class Preferences;
 class QVConfig;
 class QVDataManager;
 class ABTestingManager;
+class AdsManager;
 class AnalyticsManager;
 class SocialManager;
+class GdprManager;
+class I18nManager;
 class MmpManager;
+class NoInternetManager;
+class PushNotificationManager;
+class RateManager;
+class RequestManager;
+class SettingManager;
 class SoundManager;
+class VibrationManager;
 
 class QVManager : public BaseManager {
  public:
@@ -54,10 +63,20 @@ class QVManager : public BaseManager {
   // Managers, found once by the creation step; empty when absent.
   QVDataManager* dataManager() const { return _dataManager.Get(); }
   ABTestingManager* abTestingManager() const { return _abTestingManager.Get(); }
+  AdsManager* adsManager() const { return _adsManager.Get(); }
   AnalyticsManager* analyticsManager() const { return _analyticsManager.Get(); }
   SocialManager* socialManager() const { return _socialManager.Get(); }
+  GdprManager* gdprManager() const { return _gdprManager.Get(); }
+  I18nManager* i18nManager() const { return _i18nManager.Get(); }
   MmpManager* mmpManager() const { return _mmpManager.Get(); }
+  NoInternetManager* noInternetManager() const { return _noInternetManager.Get(); }
+  PushNotificationManager* pushNotificationManager() const { return _pushNotificationManager.Get(); }
+  RateManager* rateManager() const { return _rateManager.Get(); }
+  RequestManager* requestManager() const { return _requestManager.Get(); }
+  // Found among inactive objects too: the settings panel is hidden at start.
+  SettingManager* settingManager() const { return _settingManager.Get(); }
   SoundManager* soundManager() const { return _soundManager.Get(); }
+  VibrationManager* vibrationManager() const { return _vibrationManager.Get(); }
 
   // The player starts level `level`. Ignored while a level is already started.
   void OnGameStarted(int level);
@@ -87,8 +106,17 @@ class QVManager : public BaseManager {
   bool _hasGameStarted = false;
   engine::Ref<QVDataManager> _dataManager;
   engine::Ref<ABTestingManager> _abTestingManager;
+  engine::Ref<AdsManager> _adsManager;
   engine::Ref<AnalyticsManager> _analyticsManager;
   engine::Ref<SocialManager> _socialManager;
+  engine::Ref<GdprManager> _gdprManager;
+  engine::Ref<I18nManager> _i18nManager;
   engine::Ref<MmpManager> _mmpManager;
+  engine::Ref<NoInternetManager> _noInternetManager;
+  engine::Ref<PushNotificationManager> _pushNotificationManager;
+  engine::Ref<RateManager> _rateManager;
+  engine::Ref<RequestManager> _requestManager;
+  engine::Ref<SettingManager> _settingManager;
   engine::Ref<SoundManager> _soundManager;
+  engine::Ref<VibrationManager> _vibrationManager;
 };

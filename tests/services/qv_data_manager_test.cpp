@@ -75,11 +75,12 @@ TEST(QVDataManager, EveryLevelEndIsLoggedAndAFirstLossIsPlayedNotReached) {
 }
 
 TEST(QVDataManager, AFreshInstallReadsEverySwitchOnAndTogglesAreStored) {
+  EnvVar locale("LC_ALL", "C");  // the language manager stores the first-start language from it
   Launch l;
   QVDataManager& d = *l.qv->dataManager();
   EXPECT_TRUE(d.GetVibration() && d.GetSoundEffect() && d.GetSoundMusic());
   EXPECT_EQ(d.GetLanguage(), "EN");
-  EXPECT_FALSE(d.HasLanguage());
+  EXPECT_TRUE(d.HasLanguage()) << "stored by I18nManager at its creation";
   EXPECT_TRUE(d.GetGdprAds() && d.GetGdprAnalytics());
   EXPECT_TRUE(d.GetAdsShow());
   EXPECT_EQ(d.GetAdvertisingId(), "");

@@ -1,8 +1,9 @@
 #pragma once
 // A launch of the services layer as the game builds it: the real template
-// data/Services/QVServices.json, a configuration written for the test into a
-// temporary data root, preferences in memory or in a file shared by several
-// launches, and a wall clock the test sets.
+// data/Services/QVServices.json (with the templates beside it), a
+// configuration written for the test into a temporary data root, preferences
+// in memory or in a file shared by several launches, and a wall clock the test
+// sets.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -106,6 +107,8 @@ struct LaunchOptions {
   int64_t nowMs = kMarch10Noon;
   // Runs on the preferences before the services start (an earlier install's state).
   std::function<void(engine::Preferences&)> before;
+  // Adds resources to the data root before the services start.
+  std::function<void(const TempDir&)> files;
 };
 
 // One launch. Only one launch may be alive at a time: the services root is
@@ -115,8 +118,12 @@ class Launch {
   explicit Launch(LaunchOptions options = {}) {
     RegisterServicesComponents();
     data.Write("QVConfigData.json", options.config.dump(2));
-    std::ifstream tpl(fs::path(DINOHERD_SOURCE_DATA_DIR) / "Services/QVServices.json");
-    data.Write("Services/QVServices.json", std::string(std::istreambuf_iterator<char>(tpl), {}));
+    // The services template and the templates it refers to.
+    std::error_code copied;
+    fs::copy(fs::path(DINOHERD_SOURCE_DATA_DIR) / "Services", data.Path() / "Services", fs::copy_options::recursive,
+             copied);
+    EXPECT_FALSE(copied) << copied.message();
+    if (options.files) options.files(data);
     if (!options.prefsFile.empty()) world.SetPreferences(engine::OpenPreferencesFile(options.prefsFile));
     if (options.before) options.before(world.GetPreferences());
     world.GetSystem<engine::Resources>().SetRoot(data.Path());
