@@ -14,6 +14,7 @@
 #include "engine/ui/image.h"
 #include "services/analytics_manager.h"
 #include "services/campaign_attribution_manager.h"
+#include "services/gdpr_manager.h"
 #include "services/mmp_manager.h"
 #include "services/qv_config.h"
 #include "services/qv_data_manager.h"
@@ -463,17 +464,25 @@ void AdsManager::DisplayGDPR() {
     OpenDataPrivacyPage();
     return;
   }
+  QVManager* qv = qvManager();
+  GdprManager* gdpr = qv ? qv->gdprManager() : nullptr;
+  if (!gdpr) {
+    engine::log::Error("[Morvane] AdsManager : no GdprManager under the services root; opening the data-privacy page");
+    OpenDataPrivacyPage();
+    return;
+  }
   const bool bannerWasShown = !_bannerHide;
   if (bannerWasShown) HideBanner(true);
-  // The consent dialog has no manager in this layer yet: the player gets the
-  // privacy page instead, and the dialog's completion runs at once.
-  engine::log::Error("[Morvane] AdsManager : no consent dialog in this build; opening the data-privacy page");
-  OpenDataPrivacyPage();
-  InitConsent();
-  if (bannerWasShown) {
-    HideBanner(true);
-    HideBanner(false);
-  }
+  // The dialog answers on a later frame; this manager may be gone by then.
+  engine::Ref<AdsManager> self(this);
+  gdpr->Show([self, bannerWasShown] {
+    if (!self) return;
+    self->InitConsent();
+    if (bannerWasShown) {
+      self->HideBanner(true);
+      self->HideBanner(false);
+    }
+  });
 }
 
 // ---- revenue ----

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/outside/browser.h"
 #include "engine/ui/image.h"
+#include "services/gdpr_manager.h"
 #include "services/mmp_manager.h"
 
 using namespace ads_test;
@@ -449,4 +450,27 @@ TEST(AdsManager, ThePrivacyButtonOpensOnlyAWebAddressWhenConsentRulesDoNotApply)
       EXPECT_EQ(browser->Refused(), std::vector<std::string>{url});
     }
   }
+}
+
+TEST(AdsManager, WhereConsentRulesApplyThePrivacyButtonOpensTheDialogWithTheBannerAway) {
+  AdsLaunch l;
+  auto browser = std::make_shared<engine::RecordingBrowser>();
+  l.outside().SetBrowser(browser);
+  l.mediation().SetConsentDialogState(engine::ConsentDialogState::Applies);
+  ASSERT_TRUE(l.Until([&] { return l.mediation().BannerVisible(); }));
+  ASSERT_TRUE(l.ads().HasDataPrivacy());
+  GdprManager& gdpr = *l.qv->gdprManager();
+  ASSERT_FALSE(gdpr.IsShown());
+
+  l.ads().DisplayGDPR();
+  EXPECT_TRUE(gdpr.IsShown());
+  EXPECT_FALSE(l.mediation().BannerVisible()) << "the banner leaves room for the dialog";
+  EXPECT_TRUE(browser->Opened().empty());
+  const size_t consents = l.mediation().Received().consent.size();
+
+  gdpr.Accept();
+  l.Frames(2);
+  EXPECT_FALSE(gdpr.IsShown());
+  EXPECT_EQ(l.mediation().Received().consent.size(), consents + 1) << "the answer goes to the mediation service";
+  EXPECT_TRUE(l.mediation().BannerVisible()) << "and the banner comes back";
 }
