@@ -53,7 +53,8 @@ std::vector<int64_t> LocalRatingPrompt::RecentPrompts() const {
   const auto json = nlohmann::json::parse(prefs.GetString(SHOWN_KEY, "[]"), nullptr, /*allow_exceptions=*/false);
   std::vector<int64_t> out;
   if (!json.is_array()) {
-    log::Warning(std::string("Rating prompt: the stored prompt dates (") + SHOWN_KEY + ") are unreadable; starting over");
+    log::Warning(std::string("Rating prompt: the stored prompt dates (") + SHOWN_KEY +
+                 ") are unreadable; starting over");
     return out;
   }
   const int64_t now = NowMs();

@@ -1,5 +1,7 @@
 #include "services/setting_manager.h"
 
+#include <utility>
+
 #include "engine/core/log.h"
 #include "engine/outside/ad_mediation.h"
 #include "engine/outside/device_facts.h"
@@ -57,7 +59,9 @@ void SettingManager::ReportMissingFields() const {
       {"bLang", static_cast<bool>(bLang)},             {"tVersion", static_cast<bool>(tVersion)},
       {"bVersion", static_cast<bool>(bVersion)}};
   for (const auto& [name, set] : fields)
-    if (!set) Missing(std::string("field ") + name + " is not set on '" + Owner().Name() + "'; that part of the panel is left out");
+    if (!set)
+      Missing(std::string("field ") + name + " is not set on '" + Owner().Name() +
+              "'; that part of the panel is left out");
   // UpdateIHM tints the switches through their images.
   const std::pair<const char*, const engine::Ref<engine::Button>*> switches[] = {
       {"bSoundEffect", &bSoundEffect}, {"bSoundMusic", &bSoundMusic}, {"bVibration", &bVibration}};

@@ -36,15 +36,41 @@ void VibrationManager::Vibrate(engine::HapticPreset preset, float delta, const s
   GetWorld().GetSystem<engine::OutsideServices>().GetHaptics().PlayPreset(preset);
 }
 
-void VibrationManager::SoftImpact(float delta, const std::string& key) { Vibrate(engine::HapticPreset::SoftImpact, delta, key); }
-void VibrationManager::LightImpact(float delta, const std::string& key) { Vibrate(engine::HapticPreset::LightImpact, delta, key); }
-void VibrationManager::MediumImpact(float delta, const std::string& key) { Vibrate(engine::HapticPreset::MediumImpact, delta, key); }
-void VibrationManager::HeavyImpact(float delta, const std::string& key) { Vibrate(engine::HapticPreset::HeavyImpact, delta, key); }
-void VibrationManager::RigidImpact(float delta, const std::string& key) { Vibrate(engine::HapticPreset::RigidImpact, delta, key); }
-void VibrationManager::Failure(float delta, const std::string& key) { Vibrate(engine::HapticPreset::Failure, delta, key); }
-void VibrationManager::Selection(float delta, const std::string& key) { Vibrate(engine::HapticPreset::Selection, delta, key); }
-void VibrationManager::Success(float delta, const std::string& key) { Vibrate(engine::HapticPreset::Success, delta, key); }
-void VibrationManager::Warning(float delta, const std::string& key) { Vibrate(engine::HapticPreset::Warning, delta, key); }
+void VibrationManager::SoftImpact(float delta, const std::string& key) {
+  Vibrate(engine::HapticPreset::SoftImpact, delta, key);
+}
+
+void VibrationManager::LightImpact(float delta, const std::string& key) {
+  Vibrate(engine::HapticPreset::LightImpact, delta, key);
+}
+
+void VibrationManager::MediumImpact(float delta, const std::string& key) {
+  Vibrate(engine::HapticPreset::MediumImpact, delta, key);
+}
+
+void VibrationManager::HeavyImpact(float delta, const std::string& key) {
+  Vibrate(engine::HapticPreset::HeavyImpact, delta, key);
+}
+
+void VibrationManager::RigidImpact(float delta, const std::string& key) {
+  Vibrate(engine::HapticPreset::RigidImpact, delta, key);
+}
+
+void VibrationManager::Failure(float delta, const std::string& key) {
+  Vibrate(engine::HapticPreset::Failure, delta, key);
+}
+
+void VibrationManager::Selection(float delta, const std::string& key) {
+  Vibrate(engine::HapticPreset::Selection, delta, key);
+}
+
+void VibrationManager::Success(float delta, const std::string& key) {
+  Vibrate(engine::HapticPreset::Success, delta, key);
+}
+
+void VibrationManager::Warning(float delta, const std::string& key) {
+  Vibrate(engine::HapticPreset::Warning, delta, key);
+}
 
 void VibrationManager::SmartImpact(float impact, float delta, const std::string& key) {
   if (impact > 0.66f) {
