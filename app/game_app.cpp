@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-std::string ResolveDataDir(const std::string& requested, const char* argv0) {
+std::string ResolveDataDir(const std::string& requested) {
   if (!requested.empty()) return requested;
   std::error_code ec;
   const fs::path exe = fs::canonical("/proc/self/exe", ec);
@@ -19,7 +19,6 @@ std::string ResolveDataDir(const std::string& requested, const char* argv0) {
     const fs::path installed = exe.parent_path().parent_path() / "share" / "dinoherd" / "data";
     if (fs::is_directory(installed, ec)) return installed.string();
   }
-  (void)argv0;
   return DINOHERD_DATA_DIR;
 }
 
@@ -28,7 +27,7 @@ GameApp::GameApp(const Options& options) : _options(options) {}
 GameApp::~GameApp() { Quit(); }
 
 bool GameApp::Boot() {
-  _dataDir = _options.dataDir.empty() ? ResolveDataDir("", nullptr) : _options.dataDir;
+  _dataDir = ResolveDataDir(_options.dataDir);
   std::error_code ec;
   if (!fs::is_directory(_dataDir, ec)) {
     engine::log::Error("dinoherd: data directory '" + _dataDir + "' does not exist");

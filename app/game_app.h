@@ -30,4 +30,4 @@ class GameApp {
 };
 
 // The resource root: --data, else data/ installed beside the executable, else the source tree's.
-std::string ResolveDataDir(const std::string& requested, const char* argv0);
+std::string ResolveDataDir(const std::string& requested);

@@ -58,14 +58,12 @@ void UiDrawer::Draw(engine::World& world, int width, int height) {
       engine::SceneObject& o = w->Owner();
       if (auto* img = o.GetComponent<engine::Image>(); img && img->IsActiveAndEnabled() && img->color.a > 0.0f) {
         const float fill = img->FillAmount();
-        ImVec2 end = br;
         if (img->fillMethod == engine::FillMethod::Vertical) {
-          end = br;
           const ImVec2 top(tl.x, br.y - (br.y - tl.y) * fill);
-          dl->AddRectFilled(top, end, ToImColor(img->color), 6.0f * scale);
-        } else {
-          end.x = tl.x + (br.x - tl.x) * fill;
-          if (fill > 0.0f) dl->AddRectFilled(tl, end, ToImColor(img->color), 6.0f * scale);
+          dl->AddRectFilled(top, br, ToImColor(img->color), 6.0f * scale);
+        } else if (fill > 0.0f) {
+          const ImVec2 end(tl.x + (br.x - tl.x) * fill, br.y);
+          dl->AddRectFilled(tl, end, ToImColor(img->color), 6.0f * scale);
         }
       }
       if (auto* text = o.GetComponent<engine::Text>(); text && text->IsActiveAndEnabled()) {

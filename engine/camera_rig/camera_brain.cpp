@@ -12,20 +12,12 @@
 namespace engine {
 
 namespace {
-VirtualCamera* PickLive(World& world) {
+VirtualCamera* PickLive(const World& world) {
   VirtualCamera* best = nullptr;
-  std::vector<SceneObject*> stack = world.Roots();
-  while (!stack.empty()) {
-    SceneObject* o = stack.back();
-    stack.pop_back();
-    if (!o->ActiveInHierarchy()) continue;
-    for (VirtualCamera* vc : o->GetComponents<VirtualCamera>()) {
-      if (!vc->Enabled()) continue;
-      if (!best || vc->priority > best->priority ||
-          (vc->priority == best->priority && vc->EnabledSerial() > best->EnabledSerial()))
-        best = vc;
-    }
-    for (SceneObject* c : o->Children()) stack.push_back(c);
+  for (VirtualCamera* vc : EnabledList<VirtualCamera>::Of(world)) {
+    if (!best || vc->priority > best->priority ||
+        (vc->priority == best->priority && vc->EnabledSerial() > best->EnabledSerial()))
+      best = vc;
   }
   return best;
 }

@@ -25,7 +25,10 @@ void VirtualCamera::Awake() {
 void VirtualCamera::OnEnable() {
   _enabledSerial = ++g_enableSerial;
   _hasState = false;  // a camera that comes live again starts from its target pose
+  EnabledList<VirtualCamera>::Enabled(*this, _enabledMark);
 }
+
+void VirtualCamera::OnDisable() { EnabledList<VirtualCamera>::Disabled(_enabledMark); }
 
 Quat VirtualCamera::DesiredRotation() const {
   if (aimAtLookAt) {

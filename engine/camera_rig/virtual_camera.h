@@ -11,6 +11,7 @@
 #include "engine/core/ref.h"
 #include "engine/data/field_traits.h"
 #include "engine/scene/component.h"
+#include "engine/scene/enabled_list.h"
 
 namespace engine {
 
@@ -80,6 +81,7 @@ class VirtualCamera : public Component {
  protected:
   void Awake() override;
   void OnEnable() override;
+  void OnDisable() override;
 
  private:
   Vec3 DesiredPosition() const;
@@ -88,6 +90,7 @@ class VirtualCamera : public Component {
   Quat _rotation = kIdentityQuat;
   bool _hasState = false;
   long _enabledSerial = 0;
+  EnabledMark _enabledMark;
 };
 
 }  // namespace engine

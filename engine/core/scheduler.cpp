@@ -22,10 +22,9 @@ void Scheduler::InvokeRepeating(Component& owner, const std::string& name, float
                                 std::function<void()> action) {
   _timers.push_back(std::make_shared<Timer>(Timer{_nextId++, owner.Life(), &owner,
                                                   _time->GameTime() + std::max(0.0f, delay), false,
+                                                  // a non-positive rate is a single call (0 would spin)
                                                   rate > 0 ? rate : 0.0f, name, std::move(action),
                                                   _time->FrameCount()}));
-  // A non-positive rate degenerates to a single call, as a repeat of 0 would spin.
-  if (rate <= 0) _timers.back()->rate = 0;
 }
 
 void Scheduler::CancelInvoke(const Component& owner, const std::string& name) {

@@ -3,31 +3,19 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/scene/enabled_list.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 
 namespace engine {
 
-namespace {
-// Enabled cameras in the order they were enabled, per world.
-std::vector<std::pair<const World*, Ref<Camera>>>& Cameras() {
-  static std::vector<std::pair<const World*, Ref<Camera>>> cameras;
-  return cameras;
-}
-}  // namespace
+void Camera::OnEnable() { EnabledList<Camera>::Enabled(*this, _enabledMark); }
 
-void Camera::OnEnable() { Cameras().emplace_back(&GetWorld(), Ref<Camera>(this)); }
-
-void Camera::OnDisable() {
-  auto& list = Cameras();
-  std::erase_if(list, [&](const auto& e) { return !e.second || e.second.Get() == this; });
-}
+void Camera::OnDisable() { EnabledList<Camera>::Disabled(_enabledMark); }
 
 Camera* Camera::Main(const World& world) {
   Camera* first = nullptr;
-  for (auto& [w, ref] : Cameras()) {
-    Camera* c = ref.Get();
-    if (w != &world || !c || !c->IsActiveAndEnabled()) continue;
+  for (Camera* c : EnabledList<Camera>::Of(world)) {
     if (c->Owner().CompareTag("MainCamera")) return c;
     if (!first) first = c;
   }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/core/math.h"
+#include "engine/scene/enabled_list.h"
 #include "engine/scene/component.h"
 
 namespace engine {
@@ -40,6 +41,9 @@ class Camera : public Component {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  EnabledMark _enabledMark;
 };
 
 }  // namespace engine

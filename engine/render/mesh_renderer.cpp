@@ -3,45 +3,16 @@
 #include "engine/data/component_registry.h"
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
+#include "engine/scene/enabled_list.h"
 #include "engine/scene/scene_object.h"
 
 namespace engine {
 
-namespace {
-struct Entry {
-  const World* world;
-  Ref<MeshRenderer> renderer;
-};
-std::vector<Entry>& Renderers() {
-  static std::vector<Entry> renderers;
-  return renderers;
-}
-}  // namespace
+void MeshRenderer::OnEnable() { EnabledList<MeshRenderer>::Enabled(*this, _enabledMark); }
 
-// Removal is lazy (swept in All) so that a map of thousands of renderers going
-// away at once costs one sweep, not one search each.
-void MeshRenderer::OnEnable() {
-  _listed = true;
-  if (_inList) return;
-  _inList = true;
-  Renderers().push_back({&GetWorld(), Ref<MeshRenderer>(this)});
-}
+void MeshRenderer::OnDisable() { EnabledList<MeshRenderer>::Disabled(_enabledMark); }
 
-void MeshRenderer::OnDisable() { _listed = false; }
-
-std::vector<MeshRenderer*> MeshRenderer::All(const World& world) {
-  std::vector<MeshRenderer*> out;
-  auto& list = Renderers();
-  std::erase_if(list, [](const Entry& e) {
-    MeshRenderer* r = e.renderer.Get();
-    if (r && r->_listed) return false;
-    if (r) r->_inList = false;
-    return true;
-  });
-  for (auto& e : list)
-    if (e.world == &world && e.renderer->IsActiveAndEnabled()) out.push_back(e.renderer.Get());
-  return out;
-}
+std::vector<MeshRenderer*> MeshRenderer::All(const World& world) { return EnabledList<MeshRenderer>::Of(world); }
 
 Mat4 MeshRenderer::ShapeMatrix() const {
   return GetTransform().LocalToWorld() * glm::translate(Mat4(1.0f), center) * glm::scale(Mat4(1.0f), size);

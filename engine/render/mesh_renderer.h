@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/scene/enabled_list.h"
 #include "engine/scene/component.h"
 
 namespace engine {
@@ -40,8 +41,7 @@ class MeshRenderer : public Component {
   void OnDisable() override;
 
  private:
-  bool _listed = false;  // enabled and wanted in the list
-  bool _inList = false;  // has an entry in the list
+  EnabledMark _enabledMark;
 };
 
 void RegisterRenderComponents();

@@ -2,35 +2,22 @@
 
 #include <algorithm>
 
+#include "engine/scene/enabled_list.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 
 namespace engine {
-
-namespace {
-std::vector<std::pair<const World*, Ref<ParticleSystem>>>& Systems() {
-  static std::vector<std::pair<const World*, Ref<ParticleSystem>>> list;
-  return list;
-}
-}  // namespace
 
 void ParticleSystem::Awake() {
   _rng.Seed(InstanceId() * 0x9e3779b97f4a7c15ull + 1);
   if (playOnAwake) Play();
 }
 
-void ParticleSystem::OnEnable() { Systems().emplace_back(&GetWorld(), Ref<ParticleSystem>(this)); }
+void ParticleSystem::OnEnable() { EnabledList<ParticleSystem>::Enabled(*this, _enabledMark); }
 
-void ParticleSystem::OnDisable() {
-  std::erase_if(Systems(), [&](const auto& e) { return !e.second || e.second.Get() == this; });
-}
+void ParticleSystem::OnDisable() { EnabledList<ParticleSystem>::Disabled(_enabledMark); }
 
-std::vector<ParticleSystem*> ParticleSystem::All(const World& world) {
-  std::vector<ParticleSystem*> out;
-  for (auto& [w, r] : Systems())
-    if (w == &world && r && r->IsActiveAndEnabled()) out.push_back(r.Get());
-  return out;
-}
+std::vector<ParticleSystem*> ParticleSystem::All(const World& world) { return EnabledList<ParticleSystem>::Of(world); }
 
 void ParticleSystem::Play() {
   _playing = true;
@@ -46,8 +33,10 @@ void ParticleSystem::Stop(bool clear) {
 void ParticleSystem::Emit(int count) {
   const Vec3 origin = GetTransform().Position();
   for (int i = 0; i < count && static_cast<int>(_particles.size()) < maxParticles; ++i) {
+    // Upward cone: a near-horizontal particle would dip below its origin at once.
     Vec3 dir = _rng.OnUnitSphere();
-    dir.y = std::abs(dir.y);
+    dir.y = std::max(std::abs(dir.y), 0.25f);
+    dir = glm::normalize(dir);
     Particle p;
     p.position = origin;
     p.velocity = dir * startSpeed * _rng.Range(0.5f, 1.0f);

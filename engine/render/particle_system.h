@@ -13,6 +13,7 @@
 #include "engine/core/random.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/component.h"
+#include "engine/scene/enabled_list.h"
 
 namespace engine {
 
@@ -60,6 +61,7 @@ class ParticleSystem : public Component {
  private:
   void Emit(int count);
   void Step(float dt);
+  EnabledMark _enabledMark;
   Random _rng;
   std::vector<Particle> _particles;
   float _emitDebt = 0.0f;

@@ -45,3 +45,18 @@ TEST(Camera, MainPrefersTheTaggedCameraAndSkipsInactiveOnes) {
   w.DestroyImmediate(&a->Owner());
   EXPECT_EQ(engine::Camera::Main(w), nullptr);
 }
+
+TEST(Camera, ReEnablingPutsACameraLastOnceAndForgetsDestroyedOnes) {
+  engine::World w;
+  auto* a = w.CreateObject("a")->AddComponent<engine::Camera>();
+  auto* b = w.CreateObject("b")->AddComponent<engine::Camera>();
+  a->SetEnabled(false);
+  a->SetEnabled(true);
+  EXPECT_EQ(engine::Camera::Main(w), b) << "the list keeps the enable order";
+  a->SetEnabled(false);
+  a->SetEnabled(true);  // twice without a read in between: still one entry
+  w.DestroyImmediate(&b->Owner());
+  EXPECT_EQ(engine::Camera::Main(w), a);
+  a->SetEnabled(false);
+  EXPECT_EQ(engine::Camera::Main(w), nullptr) << "no stale entry brings it back";
+}

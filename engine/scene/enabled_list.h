@@ -1,0 +1,59 @@
+#pragma once
+// EnabledList<T>: the enabled components of one type, per world, in the order
+// they were enabled; kept by the components' OnEnable/OnDisable, so readers
+// (the renderer, the camera brain) never walk the scene.
+//
+// Removal is lazy, swept when the list is read, so thousands of components going
+// away at once (a map being rebuilt) cost one sweep instead of one search each.
+#include <vector>
+
+#include "engine/core/ref.h"
+
+namespace engine {
+
+class World;
+
+// Bookkeeping a listed component carries for its list.
+struct EnabledMark {
+  bool listed = false;
+  unsigned generation = 0;
+};
+
+template <class T>
+class EnabledList {
+ public:
+  static void Enabled(T& c, EnabledMark& mark) {
+    // A fresh entry on every enable keeps the enable order; an older entry of
+    // the same component carries an old generation and is swept.
+    mark.listed = true;
+    ++mark.generation;
+    Entries().push_back({&c.GetWorld(), Ref<T>(&c), &mark, mark.generation});
+  }
+  static void Disabled(EnabledMark& mark) { mark.listed = false; }
+
+  // Enabled components of active objects in `world`.
+  static std::vector<T*> Of(const World& world) {
+    auto& list = Entries();
+    std::erase_if(list, [](const Entry& e) {
+      return !e.component || !e.mark->listed || e.mark->generation != e.generation;
+    });
+    std::vector<T*> out;
+    for (const Entry& e : list)
+      if (e.world == &world && e.component->IsActiveAndEnabled()) out.push_back(e.component.Get());
+    return out;
+  }
+
+ private:
+  struct Entry {
+    const World* world;
+    Ref<T> component;
+    EnabledMark* mark;  // read only while `component` is alive
+    unsigned generation;
+  };
+  static std::vector<Entry>& Entries() {
+    static std::vector<Entry> entries;
+    return entries;
+  }
+};
+
+}  // namespace engine
