@@ -7,7 +7,13 @@
 #include "engine/physics/register_physics.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui_registration.h"
+#include "control/register_control.h"
 #include "foundation/register_foundation.h"
+#include "game/register_game.h"
+#include "herd/register_herd.h"
+#include "powers/register_powers.h"
+#include "progression/register_progression.h"
+#include "ui/register_ui.h"
 #include "services/register_services.h"
 
 void RegisterAllComponents() {
@@ -24,4 +30,10 @@ void RegisterAllComponents() {
   engine::RegisterUiComponents();
   RegisterFoundationComponents();
   RegisterServicesComponents();
+  RegisterGameComponents();
+  RegisterHerdComponents();
+  RegisterControlComponents();
+  RegisterPowersComponents();
+  RegisterProgressionComponents();
+  RegisterGameUiComponents();
 }

@@ -1,0 +1,70 @@
+#pragma once
+// The two touch routes: a floating joystick (UiJoystick, forwarded by
+// JoystickController) and a plain pan controller; both call the Movable hooks.
+#include <memory>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/core/math.h"
+#include "foundation/qv_behaviour.h"
+#include "game/states.h"
+
+namespace engine {
+class Image;
+class PanRecognizer;
+}  // namespace engine
+class Movable;
+
+enum class e_Action : int32_t { BEGAN = 0, EXECUTING = 1, ENDED = 2 };
+
+class UiJoystick : public QVBehaviour {
+ public:
+  static constexpr float MAX_DISTANCE = 200;
+
+  bool isStatic = false;
+  engine::Ref<engine::Image> iBg;
+  engine::Ref<engine::Image> iPoint;
+  engine::Event<engine::Vec2, e_Action> onMove;
+
+  float GetMaxDistance() const;
+  engine::PanRecognizer* Pan() const { return _pan.get(); }
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  void OnPanState();
+  void Report(e_Action a);
+  std::shared_ptr<engine::PanRecognizer> _pan;
+  bool _isPan = false;
+  engine::Vec2 _startPos{0.0f};
+  engine::Vec2 _pos{0.0f};
+};
+
+class JoystickController : public QVBehaviour {
+ public:
+  engine::Ref<UiJoystick> _uiJoystick;
+
+ protected:
+  void Awake() override;
+
+ private:
+  void OnStateChange(States s);
+  void OnMove(engine::Vec2 v, e_Action a);
+  engine::Vec2 _pan{0.0f};
+  std::vector<engine::Ref<Movable>> _movables;
+  engine::SubscriptionId _moveSub = 0;
+};
+
+class PanController : public QVBehaviour {
+ protected:
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  void OnPanState();
+  std::vector<engine::Ref<Movable>> _movables;
+  std::shared_ptr<engine::PanRecognizer> _pan;
+};

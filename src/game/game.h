@@ -1,0 +1,56 @@
+#pragma once
+// Game: the scene-unique controller of the level flow. Writing state() performs the
+// transition's side effects (menus, map rebuild, level reports, level advance, sounds)
+// and then raises onStateChange.
+#include "engine/core/event.h"
+#include "engine/core/ref.h"
+#include "engine/scene/scene_object.h"
+#include "foundation/qv_singleton.h"
+#include "game/states.h"
+
+class MenuHome;
+class MenuGame;
+class MenuLose;
+class MenuWin;
+class Spawner;
+class FeaturesUnlock;
+class Map;
+
+class Game : public QVSingleton<Game> {
+ public:
+  Game();
+
+  States state() const { return _state; }
+  void state(States v);
+
+  engine::Event<States> onStateChange;
+
+  // editor data
+  engine::Ref<MenuHome> menuHome;
+  engine::Ref<MenuGame> menuGame;
+  engine::Ref<MenuLose> menuLose;
+  engine::Ref<MenuWin> menuWin;
+  engine::Ref<Spawner> spawner;
+  engine::Ref<engine::SceneObject> trash;
+  engine::Ref<FeaturesUnlock> _unlockLvl;
+  engine::Ref<FeaturesUnlock> _unlockXp;
+  int32_t biome = 0;
+  std::string genreicMat;  // shared material name buildings take
+
+  Map* map() const { return _map.Get(); }
+  FeaturesUnlock* GetFeaturesUnlock() const { return _unlockLvl.Get(); }
+
+  void Reset();
+  void Win();
+  void Lose();
+  bool ABForceWaterCityDinos() const;
+
+ protected:
+  void Awake() override;
+  void Start() override;
+
+ private:
+  void HideAllMenus();
+  States _state = States::None;
+  engine::Ref<Map> _map;
+};

@@ -1,0 +1,14 @@
+#pragma once
+#include <vector>
+
+#include "engine/data/field_traits.h"
+#include "foundation/qv_singleton.h"
+
+class DinoLeader;
+
+class LeaderSpawn : public QVSingleton<LeaderSpawn> {
+ public:
+  std::vector<engine::TemplateRef<DinoLeader>> _prefabToSpawn;  // by biome
+
+  DinoLeader* SpawnLeaderIA(const engine::Vec3& pos, const engine::Color& c);
+};

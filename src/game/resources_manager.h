@@ -1,0 +1,25 @@
+#pragma once
+// ResourcesManager: picks and caches the map template of each biome.
+#include <string>
+#include <vector>
+
+#include "foundation/a_resources_manager.h"
+
+class Map;
+
+class ResourcesManager : public AResourcesManager {
+ public:
+  static inline const std::string PATH_MAP = "Maps/";
+  static inline const std::string PATH_MAP_AB = "MapsAB/";
+
+  int32_t numberMaps = 2;
+  int32_t numberMapsAB = 2;
+
+  engine::TemplateRef<Map> GetMap(int biome);
+
+ protected:
+  void Awake() override;
+
+ private:
+  std::vector<engine::TemplateRef<Map>> _maps;
+};

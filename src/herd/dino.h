@@ -1,0 +1,77 @@
+#pragma once
+// Dino: base of every dinosaur (leaders, followers, dragons): rigid body, animator,
+// renderer, visual body, forward motion of the player's leader, turning at a fixed
+// angular speed, speed bonus, flying flag and a death clock.
+#include "engine/data/field_traits.h"
+#include "foundation/qv_behaviour.h"
+#include "game/states.h"
+
+namespace engine {
+class Rigidbody;
+class Animator;
+class MeshRenderer;
+class Collider;
+}  // namespace engine
+class Clock;
+class DinoLeader;
+
+class Dino : public QVBehaviour {
+ public:
+  static constexpr float MOVEMENT_SPEED = 8;
+  static constexpr float ROTATION_SPEED = 500;
+
+  // editor data
+  engine::TemplateRef<engine::SceneObject> _fxDeath;
+  engine::Ref<engine::SceneObject> _body;
+
+  engine::SceneObject* Body() const { return _body.Get(); }
+  virtual DinoLeader* Leader() const = 0;
+  virtual bool HasLeader() const = 0;
+
+  float BonusSpeed() const { return _bonusSpeed; }
+  void BonusSpeed(float v) { _bonusSpeed = v; }
+  bool IsFlying() const { return _isFlying; }
+  void IsFlying(bool v) { _isFlying = v; }
+  bool IsMoving() const { return _isMoving; }
+
+  virtual float GetSpeed() const;
+  virtual void SetColor() = 0;
+  virtual void Lose() = 0;
+
+  void RotateToward(float yAngle);
+  void RotateToward(const engine::Vec3& target);
+  void RotateAlong(const engine::Vec3& forward);
+  void ResetSpeed();
+  void Jump();
+  void MoveForward();
+
+  engine::Rigidbody* Rb() const { return _rb.Get(); }
+  engine::Animator* Anim() const { return _anim.Get(); }
+  engine::MeshRenderer* Renderer() const { return _renderer.Get(); }
+  Clock* DeathClock() const { return _deathClock.Get(); }
+  // Whether this dinosaur's object carries the player's Character.
+  bool IsPlayerLeader() const;
+
+  // Called by the physics layer for the dinosaur's trigger contacts.
+  virtual void OnContact(engine::Collider& other) { (void)other; }
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void FixedUpdate() override;
+  void OnTriggerEnter(engine::Collider& other) override { OnContact(other); }
+  virtual void OnStateChange(States state);
+
+  engine::Ref<engine::Rigidbody> _rb;
+  engine::Ref<engine::Animator> _anim;
+  engine::Ref<engine::MeshRenderer> _renderer;
+  engine::Ref<Clock> _deathClock;
+  bool _isMoving = true;
+
+ private:
+  float _bonusSpeed = 0;
+  bool _isFlying = false;
+};
+
+// The Dino on `o` itself, or on the nearest of its parents.
+Dino* FindDinoInParents(engine::SceneObject& o);

@@ -1,0 +1,57 @@
+#pragma once
+// DinoFollower: a dinosaur that can belong to a herd; neutral until a strong enough
+// herd touches it, then follows its leader at one of the leader's offsets.
+#include "herd/dino.h"
+
+namespace engine {
+class NavMeshAgent;
+class Canvas;
+}  // namespace engine
+class EnemyIA;
+class BoidBehaviour;
+
+class DinoFollower : public Dino {
+ public:
+  static constexpr float DIST_BEFORE_NAVMESH = 12;
+  static constexpr float DIST_BEFORE_FOLLOW = 7;
+  static constexpr float TIME_TO_JOIN_TEAM = 0.4f;
+  // Inside the hand-over band a member walks to its follow point and stops within this.
+  static constexpr float STOP_DISTANCE = 3;
+
+  int32_t value = 1;  // editor data
+
+  virtual int Value() const { return value; }
+  DinoLeader* Leader() const override { return _leader.Get(); }
+  bool HasLeader() const override { return static_cast<bool>(_leader); }
+
+  virtual void JoinTeam(DinoLeader* newLeader);
+  virtual void Fight(Dino* dino);
+  void Lose() override;
+  void SetColor() override;
+  float DistToLeader() const;
+  engine::Vec3 FollowPoint() const;
+  void UpdateAgent();
+  void Spawn();
+  // Speed rule inside the band: neutral 1; member MOVEMENT_SPEED + BonusSpeed times
+  // (1 + log10(d) / 10), d the distance to the follow point.
+  float FollowSpeed() const;
+  void OnContact(engine::Collider& other) override;
+
+  EnemyIA* IA() const { return _ia.Get(); }
+  engine::NavMeshAgent* Agent() const { return _agent.Get(); }
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void OnEnable() override;
+  void Update() override;
+  void FixedUpdate() override;
+  void OnStateChange(States state) override;
+
+  engine::Ref<DinoLeader> _leader;
+  engine::Ref<EnemyIA> _ia;
+  engine::Ref<engine::NavMeshAgent> _agent;
+  engine::Vec3 _lookAtOffset{0.0f};
+  engine::Ref<engine::SceneObject> _canvas;
+  engine::Ref<BoidBehaviour> _boid;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// DinoLeader: the head of a herd. Keeps its members, sums their values into a crowd
+// count that decides every fight, shows the count, and is beaten by larger herds.
+#include <vector>
+
+#include "engine/core/event.h"
+#include "herd/dino.h"
+#include "powers/powers.h"
+
+namespace engine {
+class Image;
+class Text;
+class ParticleSystem;
+}  // namespace engine
+class DinoFollower;
+
+class DinoLeader : public Dino {
+ public:
+  // editor data
+  engine::Color _color{1, 1, 1, 1};
+  std::vector<engine::Vec3> _lookAtOffsets;
+  engine::Ref<engine::Image> _arrow;
+  int32_t value = 1;
+  Powers _power = Powers::None;
+  engine::Ref<engine::ParticleSystem> _invincibleTrail;
+  engine::Ref<engine::SceneObject> _blinker;
+
+  engine::Event<> OnLose;
+
+  engine::Color Color() const { return _color; }
+  void Color(const engine::Color& c);
+  Powers Power() const { return _power; }
+  int CrowdCount() const;
+  int RawCrowdCount() const { return _crowCount; }
+  int FollowerCount() const { return static_cast<int>(_followers.size()); }
+  const std::vector<engine::Ref<DinoFollower>>& Followers() const { return _followers; }
+  float CrowdMultiplier() const { return _crowdMultiplier; }
+  void CrowdMultiplier(float m) { _crowdMultiplier = m; }
+  bool IsInvincible() const { return _isInvincible; }
+  bool IsDead() const { return _isDead; }
+  std::string CountText() const;
+
+  DinoLeader* Leader() const override { return const_cast<DinoLeader*>(this); }
+  bool HasLeader() const override { return true; }
+
+  void GainMember(DinoFollower* follower, int value);
+  void LoseMember(DinoFollower* follower);
+  void GainMembers(int nb, const engine::Vec3& pos);
+  void ResetMembers();
+  int RemoveOne();
+  engine::Vec3 GiveOffset();
+  void UpdateUI();
+  void SetInvincible(bool value);
+  void Lose(DinoLeader* killer);
+  void Lose() override;
+  void SetColor() override;
+  void OnContact(engine::Collider& other) override;
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void OnStateChange(States state) override;
+  void OnDestroyNotQuitting() override;
+  void OnDestroy() override;
+
+ private:
+  void DefeatSteps();
+  int32_t _offsetId = 0;
+  engine::Ref<engine::Text> _textCount;
+  std::vector<engine::Ref<DinoFollower>> _followers;
+  int32_t _crowCount = 0;
+  bool _isDead = false;
+  float _crowdMultiplier = 1;
+  bool _isInvincible = false;
+};

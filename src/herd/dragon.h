@@ -1,0 +1,29 @@
+#pragma once
+// Dragon: a strong neutral creature, one per level. Joins a herd whose count reaches
+// its value and brings that value; until then it beats weaker dinosaurs.
+#include "herd/dino_follower.h"
+
+namespace engine {
+class Text;
+}
+
+class Dragon : public DinoFollower {
+ public:
+  engine::Ref<engine::Text> valueText;  // editor data
+
+  int DragonValue() const { return _dragonValue; }
+  void DragonValue(int v);
+
+  void JoinTeam(DinoLeader* newLeader) override;
+  void Fight(Dino* dino) override;
+  void OnContact(engine::Collider& other) override;
+
+ protected:
+  void Start() override;
+  void Update() override;
+  void OnStateChange(States state) override;
+
+ private:
+  int32_t _dragonValue = 1;
+  engine::Ref<engine::SceneObject> _target;
+};

@@ -1,0 +1,9 @@
+#include "herd/register_herd.h"
+
+#include "engine/data/component_registry.h"
+#include "foundation/register_foundation.h"
+
+void RegisterHerdComponents() {
+  auto& r = engine::ComponentRegistry::Instance();
+  (void)r;
+}
