@@ -1,0 +1,3 @@
+#pragma once
+// Registers the herd's motion components (flocking, roaming, agent wrapper).
+void RegisterHerdMotionComponents();
