@@ -3,8 +3,10 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
+#include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rich_text.h"
@@ -38,6 +40,33 @@ void UiDrawer::LoadFont() {
   _font = io.Fonts->AddFontDefault();
 }
 
+// World-space canvases (the counts above the herds) are drawn as labels facing the
+// viewer at the projection of their node, sized by their distance, under the menus.
+void UiDrawer::DrawWorldLabels(engine::World& world, engine::UiSystem& ui, int width, int height) {
+  const engine::Camera* camera = engine::Camera::Main(world);
+  if (!camera) return;
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  ImFont* font = _font ? _font : ImGui::GetFont();
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  const float focal = h / (2.0f * std::tan(glm::radians(camera->fieldOfView) * 0.5f));
+  for (engine::Canvas* canvas : ui.Canvases()) {
+    if (canvas->renderMode != engine::CanvasRenderMode::WorldSpace || !canvas->IsActiveAndEnabled()) continue;
+    for (engine::Widget* widget : canvas->Widgets()) {
+      auto* text = widget->Owner().GetComponent<engine::Text>();
+      if (!text || !text->IsActiveAndEnabled() || text->text.empty()) continue;
+      const engine::Transform& t = widget->Owner().GetTransform();
+      const engine::Vec3 p = camera->WorldToScreenPoint(t.Position(), w, h);
+      if (p.z <= camera->nearClipPlane) continue;
+      const float size = text->fontSize * t.LossyScale().y * focal / p.z;
+      if (size < 4.0f) continue;
+      const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text->text.c_str());
+      const ImVec2 pos(p.x - extent.x * 0.5f, h - p.y - extent.y * 0.5f);
+      dl->AddText(font, size, ImVec2(pos.x + 2, pos.y + 2), IM_COL32(0, 0, 0, 140), text->text.c_str());
+      dl->AddText(font, size, pos, ToImColor(text->color), text->text.c_str());
+    }
+  }
+}
+
 void UiDrawer::Draw(engine::World& world, int width, int height) {
   auto* ui = world.FindSystem<engine::UiSystem>();
   if (!ui) return;
@@ -47,6 +76,8 @@ void UiDrawer::Draw(engine::World& world, int width, int height) {
   (void)width;
   // The model's origin is bottom-left with y up; ImGui's is top-left.
   auto toIm = [h](engine::Vec2 p) { return ImVec2(p.x, h - p.y); };
+
+  DrawWorldLabels(world, *ui, width, height);
 
   for (engine::Canvas* canvas : ui->Canvases()) {
     if (canvas->renderMode != engine::CanvasRenderMode::ScreenOverlay || !canvas->IsActiveAndEnabled()) continue;

@@ -1,9 +1,12 @@
 #pragma once
-// Draws the UI model (screen-overlay canvases, their images, texts and buttons)
-// with Dear ImGui's draw lists, over the 3D picture.
+// Draws the UI model with Dear ImGui's draw lists over the 3D picture: the
+// world-space labels first, then the screen-overlay canvases.
 #include "engine/scene/world.h"
 
 struct ImFont;
+namespace engine {
+class UiSystem;
+}
 
 class UiDrawer {
  public:
@@ -12,5 +15,6 @@ class UiDrawer {
   void Draw(engine::World& world, int width, int height);
 
  private:
+  void DrawWorldLabels(engine::World& world, engine::UiSystem& ui, int width, int height);
   ImFont* _font = nullptr;
 };
