@@ -17,6 +17,7 @@ void ImpulseSource::GenerateImpulse(float force) {
   // world's generator so a seeded run stays reproducible.
   Vec3 axis = GetWorld().Rng().OnUnitSphere();
   Live().push_back({GetWorld().GetTime().GameTime(), force, amplitudeGain, frequency, duration, axis});
+  onImpulse.Invoke(force);
 }
 
 Vec3 ImpulseSource::Displacement(double now) {

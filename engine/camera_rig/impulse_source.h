@@ -4,6 +4,7 @@
 // the CameraBrain adds the sum of every live impulse to the camera's position.
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
 
@@ -17,6 +18,10 @@ class ImpulseSource : public Component {
 
   // Starts a shake of `force` (>= 0; negative values are ignored).
   void GenerateImpulse(float force);
+
+  // Raised with the strength of every impulse this source starts (for feedback
+  // that follows the shake, such as haptics).
+  Event<float> onImpulse;
 
   // Sum of the live impulses' displacements at game time `now`; drops finished ones.
   static Vec3 Displacement(double now);

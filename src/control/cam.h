@@ -33,12 +33,18 @@ class Cam : public QVBehaviour {
   void CheckDezoom();
   engine::ImpulseSource* Impulse() const { return impulse.Get(); }
 
+  // The game camera's distance for a herd of `followerCount` members: 2 m more
+  // for every full 20 of (multiplier x count), plus the powers' extra.
+  static float DezoomDistance(float crowdMultiplier, int followerCount, float powerDezoom);
+
  protected:
   void Awake() override;
   void Update() override;
 
  private:
   void OnStateChange(States state);
+  // Until the character selection picks a target, frame the player's character.
+  void TargetPlayerWhenUnset();
   engine::Ref<engine::SceneObject> currentTransparent;
   engine::Ref<engine::ImpulseSource> impulse;
   float _powerDezoom = 0;

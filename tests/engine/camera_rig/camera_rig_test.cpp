@@ -79,3 +79,15 @@ TEST(CameraRig, AnImpulseShakesThenSettlesExactly) {
   for (int i = 0; i < 30; ++i) r.world.Step(kFrame);
   EXPECT_LT(glm::length(r.CameraPos() - rest), 1e-5f);
 }
+
+TEST(CameraRig, ImpulseListenersHearEachStartedShakeButNotRejectedOnes) {
+  Rig r;
+  auto* src = r.brain->Owner().AddComponent<engine::ImpulseSource>();
+  std::vector<float> heard;
+  src->onImpulse.Subscribe([&](float f) { heard.push_back(f); });
+  src->GenerateImpulse(5.0f);
+  src->GenerateImpulse(-1.0f);
+  src->GenerateImpulse(0.0f);
+  src->GenerateImpulse(2.5f);
+  EXPECT_EQ(heard, (std::vector<float>{5.0f, 2.5f}));
+}

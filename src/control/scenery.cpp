@@ -1,0 +1,104 @@
+#include "control/scenery.h"
+
+#include "control/cam.h"
+#include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/scene/scene_object.h"
+#include "foundation/temporary_instantiate.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "game/services_calls.h"
+
+namespace {
+// How long the explosion stays in the scene; its particles live well under this.
+constexpr float FX_LIFETIME = 2.0f;
+constexpr float FX_SCALE = 3.0f;
+constexpr float SHAKE_RANGE = 30.0f;
+}  // namespace
+
+// ------------------------------------------------------------------ Building
+
+void Building::Awake() {
+  QVBehaviour::Awake();
+  _meshes.clear();
+  for (engine::MeshRenderer* m : Owner().GetComponentsInChildren<engine::MeshRenderer>(true)) _meshes.emplace_back(m);
+}
+
+void Building::SetTransparency(bool value) {
+  if (value == _isTransparent) return;
+  for (const auto& ref : _meshes)
+    if (engine::MeshRenderer* m = ref.Get()) m->SetEnabled(!value);
+  _isTransparent = value;
+}
+
+// ------------------------------------------------------------ DestuctibleCar
+
+void DestuctibleCar::OnCollisionEnter(const engine::Collision& collision) { Hit(collision.Other()); }
+
+void DestuctibleCar::OnTriggerEnter(engine::Collider& other) { Hit(other.Owner()); }
+
+void DestuctibleCar::Hit(engine::SceneObject& other) {
+  if (_burst) return;
+  if (other.Layer() != CRUSH_LAYER_A && other.Layer() != CRUSH_LAYER_B) return;
+  const engine::Vec3 at = GetTransform().Position();
+  Destroyable();
+  Player* p = player();
+  Character* c = p ? p->GetCharacter() : nullptr;
+  Cam* camera = cam();
+  if (!c || !camera) return;
+  const float d = glm::length(c->GetTransform().Position() - at);
+  if (d < SHAKE_RANGE) camera->Shake(10.0f - d / 3.0f);
+}
+
+void DestuctibleCar::Destroyable() {
+  // Once per car: a second contact in the same step must not burst it again.
+  if (_burst) return;
+  _burst = true;
+  engine::World& world = GetWorld();
+  const engine::Vec3 at = GetTransform().Position();
+  Game* g = game();
+  engine::SceneObject* trash = g ? g->trash.Get() : nullptr;
+
+  engine::SceneObject* pieces = nullptr;
+  if (fracture.tpl) {
+    std::string error;
+    pieces = engine::Instantiate(world, fracture, {at, engine::kIdentityQuat, trash}, &error);
+    if (!pieces) engine::log::Error("DestuctibleCar: cannot place the fracture: " + error);
+  } else {
+    engine::log::Error("DestuctibleCar: no fracture template on " + Owner().Name());
+  }
+
+  if (fx.tpl) {
+    engine::SceneObject* effect = nullptr;
+    if (TemporaryInstantiate* temp = TemporaryInstantiate::Instance()) {
+      effect = temp->Instantiate(fx, at, engine::kIdentityQuat, FX_LIFETIME);
+    } else {
+      // Without the effects service, park it with the level's leftovers so the
+      // next return home removes it.
+      effect = engine::Instantiate(world, fx, {at, engine::kIdentityQuat, trash});
+    }
+    if (effect) {
+      effect->GetTransform().SetLocalScale(effect->GetTransform().LocalScale() * FX_SCALE);
+    } else {
+      engine::log::Error("DestuctibleCar: cannot place the explosion effect");
+    }
+  } else {
+    engine::log::Error("DestuctibleCar: no fx template on " + Owner().Name());
+  }
+
+  game_services::PlayEffect("Explosion", 1.0f, game_services::RandomPitch(world, 0.8f, 1.2f));
+
+  if (pieces) {
+    for (engine::Rigidbody* rb : pieces->GetComponentsInChildren<engine::Rigidbody>(true)) {
+      const float x = world.Rng().Range(-100.0f, 100.0f);
+      const float y = world.Rng().Range(0.0f, 150.0f);
+      const float z = world.Rng().Range(-100.0f, 100.0f);
+      rb->AddForce(engine::Vec3(x, y, z), engine::ForceMode::Force);
+    }
+  }
+
+  world.Destroy(&Owner());
+}
