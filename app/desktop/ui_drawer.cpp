@@ -13,7 +13,9 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
+#include "engine/data/resources.h"
 #include "engine/scene/scene_object.h"
+#include "services/i18n_flag.h"
 
 namespace {
 
@@ -38,6 +40,16 @@ void UiDrawer::LoadFont() {
     if (_font) return;
   }
   _font = io.Fonts->AddFontDefault();
+}
+
+const I18nFlag* UiDrawer::SpriteShape(engine::World& world, const std::string& sprite) {
+  if (sprite.empty()) return nullptr;
+  auto it = _shapes.find(sprite);
+  if (it == _shapes.end()) {
+    RegisterI18nFlagAssetType();
+    it = _shapes.emplace(sprite, world.GetSystem<engine::Resources>().Load<I18nFlag>(sprite, false)).first;
+  }
+  return it->second.get();
 }
 
 // World-space canvases (the counts above the herds) are drawn as labels facing the
@@ -88,6 +100,17 @@ void UiDrawer::Draw(engine::World& world, int width, int height) {
       const ImVec2 tl = toIm({r.min.x, r.max.y}), br = toIm({r.max.x, r.min.y});
       engine::SceneObject& o = w->Owner();
       if (auto* img = o.GetComponent<engine::Image>(); img && img->IsActiveAndEnabled() && img->color.a > 0.0f) {
+        if (const I18nFlag* shape = SpriteShape(world, img->sprite)) {
+          // Sprites are flat shapes (flags, power icons): bands and bars over the rectangle.
+          const float rw = br.x - tl.x, rh = br.y - tl.y;
+          for (const I18nFlag::Piece& piece : shape->Rectangles(rh > 0.0f ? rw / rh : 1.0f)) {
+            engine::Color c = piece.color;
+            c.r *= img->color.r, c.g *= img->color.g, c.b *= img->color.b, c.a *= img->color.a;
+            const ImVec2 a(tl.x + piece.rect.min.x * rw, br.y - piece.rect.max.y * rh);
+            const ImVec2 b(tl.x + piece.rect.max.x * rw, br.y - piece.rect.min.y * rh);
+            dl->AddRectFilled(a, b, ToImColor(c));
+          }
+        } else {
         const float fill = img->FillAmount();
         if (img->fillMethod == engine::FillMethod::Vertical) {
           const ImVec2 top(tl.x, br.y - (br.y - tl.y) * fill);
@@ -95,6 +118,7 @@ void UiDrawer::Draw(engine::World& world, int width, int height) {
         } else if (fill > 0.0f) {
           const ImVec2 end(tl.x + (br.x - tl.x) * fill, br.y);
           dl->AddRectFilled(tl, end, ToImColor(img->color), 6.0f * scale);
+        }
         }
       }
       if (auto* text = o.GetComponent<engine::Text>(); text && text->IsActiveAndEnabled()) {
