@@ -30,6 +30,9 @@ class Character : public Movable {
   DinoLeader* Leader() const { return _leader.Get(); }
   void GesturePanDistance(float distanceX, float distanceY) override;
   void ResetPos();
+  // Target yaw in degrees for a drag (x right, y up on screen): up 0, right 90,
+  // left -90, down -180; a zero drag gives 0.
+  static float TargetYaw(float distanceX, float distanceY);
 
  protected:
   void Awake() override;

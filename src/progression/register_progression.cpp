@@ -2,8 +2,9 @@
 
 #include "engine/data/component_registry.h"
 #include "foundation/register_foundation.h"
+#include "progression/colors_data.h"
 
 void RegisterProgressionComponents() {
   auto& r = engine::ComponentRegistry::Instance();
-  (void)r;
+  r.Register<ColorsData>("ColorsData").Field("colors", &ColorsData::colors);
 }

@@ -1,0 +1,94 @@
+#include "game/map.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/data/template.h"
+#include "engine/scene/world.h"
+#include "game/data_manager.h"
+#include "game/leader_spawn.h"
+#include "game/player.h"
+#include "game/game.h"
+#include "game/way_points.h"
+#include "herd/dragon.h"
+#include "progression/colors_data.h"
+
+namespace {
+float ReadBound(const engine::Ref<engine::SceneObject>& marker, bool x, const char* name) {
+  if (engine::SceneObject* o = marker.Get()) {
+    const engine::Vec3 p = o->GetTransform().Position();
+    return x ? p.x : p.z;
+  }
+  engine::log::Error(std::string("Map: bound marker ") + name + " is not set");
+  return 0;
+}
+}  // namespace
+
+void Map::Awake() {
+  QVBehaviour::Awake();
+  _xMin = ReadBound(_xMinTrans, true, "_xMinTrans");
+  _xMax = ReadBound(_xMaxTrans, true, "_xMaxTrans");
+  _zMin = ReadBound(_zMinTrans, false, "_zMinTrans");
+  _zMax = ReadBound(_zMaxTrans, false, "_zMaxTrans");
+}
+
+void Map::Start() { SpawnLeaders(); }
+
+engine::Vec3 Map::GetSpawnPoint() const {
+  if (auto* s = Owner().GetComponentInChildren<SpawnPoint>()) return s->Point();
+  return engine::Vec3(0.0f);
+}
+
+bool Map::IsInBounds(const engine::Vec3& p) const {
+  return _xMin <= p.x && p.x <= _xMax && _zMin <= p.z && p.z <= _zMax;
+}
+
+void Map::RemoveIA() {
+  --_nbIA;
+  if (_nbIA == 0)
+    if (auto* g = game()) g->state(States::Win);
+}
+
+void Map::SpawnLeaders() {
+  auto& world = GetWorld();
+  WayPoints* wps = WayPoints::Instance();
+  ColorsData* palette = ColorsData::Instance();
+  const std::vector<WayPoint*> w = wps ? wps->RandomOrderWaypoints() : std::vector<WayPoint*>{};
+  const std::vector<engine::Color> c = palette ? palette->RandomOrderColors() : std::vector<engine::Color>{};
+
+  if (w.empty()) {
+    engine::log::Error("Map: no waypoints, so no spawn point for the player");
+  } else {
+    w[0]->Owner().AddComponent<SpawnPoint>();
+  }
+  if (auto* p = player()) p->ResetPos();
+
+  const int level = dataManager() ? dataManager()->GetLevel() : DataManager::DEFAULT_LEVEL;
+
+  // The last waypoint and the last colour are never handed to a rival.
+  const int limit = std::min({static_cast<int>(w.size()) - 1, static_cast<int>(c.size()) - 1, level + 1});
+  LeaderSpawn* spawn = LeaderSpawn::Instance();
+  if (limit > 1 && !spawn) engine::log::Error("Map: no LeaderSpawn on the map; no rival leaders");
+  for (int i = 1; spawn && i < limit; ++i) {
+    // Only a leader that exists can be beaten: counting a failed spawn would make the level unwinnable.
+    if (spawn->SpawnLeaderIA(w[static_cast<size_t>(i)]->Point(), c[static_cast<size_t>(i)])) ++_nbIA;
+  }
+
+  if (_dragons.empty()) {
+    engine::log::Error("Map: no dragon templates");
+    return;
+  }
+  const int k = world.Rng().Range(0, static_cast<int>(_dragons.size()));
+  engine::InstantiateOptions options;
+  options.position = _dragonSpawn ? _dragonSpawn->GetTransform().Position() : GetTransform().Position();
+  options.rotation = engine::kIdentityQuat;
+  options.parent = &Owner();
+  if (!_dragonSpawn) engine::log::Error("Map: _dragonSpawn is not set; the dragon starts at the map origin");
+  Dragon* d = engine::Instantiate(world, _dragons[static_cast<size_t>(k)], options);
+  if (!d) {
+    engine::log::Error("Map: the dragon could not be built");
+    return;
+  }
+  d->DragonValue((level + 1) * world.Rng().Range(15, 20));
+  _dragon = d;
+}

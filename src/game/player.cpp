@@ -1,0 +1,89 @@
+#include "game/player.h"
+
+#include <cmath>
+
+#include "engine/scene/world.h"
+#include "game/game.h"
+#include "game/map.h"
+#include "game/services_calls.h"
+#include "herd/dino_leader.h"
+#include "powers/power_user.h"
+
+void Player::Awake() {
+  QVBehaviour::Awake();
+  player(this);
+  _character = Owner().GetComponentInChildren<Character>();
+  if (auto* g = game()) {
+    g->onStateChange.Subscribe(this, [this](States s) {
+      if (s == States::Home) ResetPos();
+    });
+  }
+}
+
+void Player::SetCharacter(Character* c) { _character = c; }
+
+void Player::ResetPos() {
+  Map* m = game() ? game()->map() : nullptr;
+  auto& t = GetTransform();
+  t.SetPosition(m ? m->GetSpawnPoint() : engine::Vec3(0.0f));
+  t.SetRotation(engine::kIdentityQuat);
+  if (auto* c = _character.Get()) c->ResetPos();
+}
+
+void Player::IsGiant(bool value) {
+  // The sound plays on every write, even one that changes nothing.
+  game_services::PlayEffect("Giant", 1, game_services::RandomPitch(GetWorld()));
+  if (value == _isGiant) return;
+  _isGiant = value;
+  if (!value) return;  // the leader does not shrink back
+  if (auto* c = _character.Get())
+    if (auto* pu = c->Owner().GetComponent<PowerUser>()) pu->Growth(3);
+}
+
+void Player::SetInvincible() {
+  game_services::PlayEffect("Invincibility", 1, game_services::RandomPitch(GetWorld()));
+  if (auto* c = _character.Get())
+    if (auto* l = c->Leader()) l->SetInvincible(true);
+  // Each call ends on its own timer, so a second call does not extend the first.
+  InvokeCallback(4, [this] {
+    if (auto* c = _character.Get())
+      if (auto* l = c->Leader()) l->SetInvincible(false);
+  });
+}
+
+void Character::Awake() {
+  Movable::Awake();
+  _leader = Owner().GetComponent<DinoLeader>();
+  if (auto* l = _leader.Get()) l->OnLose.Subscribe(this, [this] { Lose(); });
+}
+
+void Character::ResetPos() {
+  auto& t = GetTransform();
+  t.SetLocalPosition(engine::Vec3(0.0f));
+  t.SetLocalRotation(engine::kIdentityQuat);
+  Owner().SetActive(true);
+  if (auto* l = _leader.Get()) {
+    l->ResetSpeed();
+    l->ResetMembers();
+  }
+}
+
+void Character::Lose() {
+  if (auto* g = game()) g->state(States::Lose);
+}
+
+float Character::TargetYaw(float distanceX, float distanceY) {
+  const float len = std::sqrt(distanceX * distanceX + distanceY * distanceY);
+  const float nx = len > 0 ? distanceX / len : 0.0f;
+  const float ny = len > 0 ? distanceY / len : 0.0f;
+  // Signed angle from screen up (0, 1), counter-clockwise positive, in (-180, 180].
+  float angle = std::atan2(-nx, ny) * 180.0f / static_cast<float>(M_PI);
+  if (angle <= -180.0f) angle = 180.0f;
+  return -angle;
+}
+
+void Character::GesturePanDistance(float distanceX, float distanceY) {
+  Game* g = game();
+  if (!g || g->state() != States::Playing) return;
+  if (auto* l = _leader.Get()) l->RotateToward(TargetYaw(distanceX, distanceY));
+}

@@ -1,0 +1,88 @@
+#include "game/spawner.h"
+
+#include "engine/core/log.h"
+#include "engine/data/template.h"
+#include "engine/scene/world.h"
+#include "game/game.h"
+#include "game/map.h"
+
+void Spawner::Start() {
+  // Subscribing here, after the Game's own start step, skips the launch-time
+  // Playing/Home pair, when no map exists yet.
+  if (auto* g = game()) {
+    g->onStateChange.Subscribe(this, [this](States s) { OnStateChange(s); });
+  } else {
+    engine::log::Error("Spawner: no Game to follow");
+  }
+}
+
+void Spawner::OnStateChange(States s) {
+  if (s != States::Playing) return;
+  if (_spawnRate > 0) {
+    // One more timer per level, never stopped: each keeps its own phase.
+    const float delay = GetWorld().Rng().Range(0.0f, _spawnRate);
+    InvokeRepeating("Spawn" + std::to_string(_timers++), delay, _spawnRate, [this] { Spawn(); });
+  }
+  StartSpawn();
+}
+
+engine::SceneObject* Spawner::Spawn() { return Spawn(_spawnRadius, GetTransform().Position()); }
+
+engine::SceneObject* Spawner::SpawnAtPos(const engine::Vec3& position) { return Spawn(_spawnRadius, position); }
+
+engine::SceneObject* Spawner::Spawn(float radius, const engine::Vec3& position) {
+  int total = 0;
+  for (int32_t w : _chancesToSpawn) total += w;
+  if (total <= 0) {
+    engine::log::Error("Spawner: no spawn weights (or all zero); nothing to spawn");
+    return nullptr;
+  }
+  int r = GetWorld().Rng().Range(0, total);
+  size_t index = 0;
+  for (; index < _chancesToSpawn.size(); ++index) {
+    r -= _chancesToSpawn[index];
+    if (r < 0) break;
+  }
+  if (index >= _objectsToSpawn.size()) {
+    engine::log::Error("Spawner: weight " + std::to_string(index) + " has no template to spawn");
+    return nullptr;
+  }
+  return Spawn(_objectsToSpawn[index], radius, position);
+}
+
+engine::SceneObject* Spawner::Spawn(const engine::TemplateRef<engine::SceneObject>& tpl, float radius,
+                                    const engine::Vec3& position) {
+  Game* g = game();
+  if (!g || g->state() != States::Playing) return nullptr;
+  if (_limitToSpawn != 0 && _cpt >= _limitToSpawn) return nullptr;
+  Map* map = g->map();
+  if (!map) {
+    engine::log::Error("Spawner: no map to spawn on");
+    return nullptr;
+  }
+  auto& rng = GetWorld().Rng();
+  engine::Vec3 candidate;
+  bool inside = false;
+  for (int tries = 0; tries < MAX_BOUNDS_TRIES && !inside; ++tries) {
+    const engine::Vec2 c = rng.InsideUnitCircle();
+    // Twice the centre's height, as the level data expects.
+    candidate = engine::Vec3(position.x + c.x * radius, 2 * position.y, position.z + c.y * radius);
+    inside = map->IsInBounds(candidate);
+  }
+  if (!inside) {
+    engine::log::Debug("Spawner: no point within " + std::to_string(radius) + " m of (" + std::to_string(position.x) +
+                       ", " + std::to_string(position.z) + ") lies inside the map; nothing spawned");
+    return nullptr;
+  }
+  engine::InstantiateOptions options;
+  options.position = candidate;
+  options.parent = &map->Owner();
+  engine::SceneObject* o = engine::Instantiate(GetWorld(), tpl.tpl, options);
+  if (o) ++_cpt;
+  return o;
+}
+
+void Spawner::StartSpawn() {
+  const engine::Vec3 centre = GetTransform().Position();
+  for (int i = 0; i < _spawnAtStart; ++i) Spawn(_spawnRadiusStart, centre);
+}
