@@ -4,6 +4,7 @@
 
 #include "engine/data/component_registry.h"
 #include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_mesh_surface.h"
 
 namespace engine {
 
@@ -21,6 +22,14 @@ void RegisterNavigationComponents() {
         .Field("updatePosition", &NavMeshAgent::updatePosition)
         .Field("updateRotation", &NavMeshAgent::updateRotation)
         .Field("fullSteering", &NavMeshAgent::fullSteering);
+    ComponentRegistry::Instance()
+        .Register<NavMeshSurface>("NavMeshSurface")
+        .Field("center", &NavMeshSurface::center)
+        .Field("size", &NavMeshSurface::size)
+        .Field("obstacleLayers", &NavMeshSurface::obstacleLayers)
+        .Field("cacheKey", &NavMeshSurface::cacheKey)
+        .Field("cellSize", &NavMeshSurface::cellSize)
+        .Field("agentRadius", &NavMeshSurface::agentRadius);
   });
 }
 

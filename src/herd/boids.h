@@ -29,6 +29,11 @@ class BoidController : public engine::Component {
 
   engine::SceneObject* Spawn();
   engine::SceneObject* Spawn(const engine::Vec3& position);
+
+ private:
+  friend class BoidBehaviour;
+  // Frame whose physics sync the flock already paid for (queries run without auto-sync).
+  long _syncedFrame = -1;
 };
 
 class BoidBehaviour : public QVBehaviour {
@@ -41,11 +46,35 @@ class BoidBehaviour : public QVBehaviour {
   float noiseOffset = 0;
   int32_t nbNearbyBoidsComputed = 1;
 
-  void SetLeader(DinoLeader* leader) { _leader = engine::Ref<DinoLeader>(leader); }
+  void SetLeader(DinoLeader* leader);
   engine::Vec3 GetSeparationVector(const engine::Transform& target) const;
   static engine::Vec3 LimitVelocity(const engine::Vec3& velocity, float maxSpeed);
   bool IsCollidingObstacle(const engine::Vec3& posToCheck, std::vector<engine::Collider*>& arrColliders) const;
   void Move(const engine::Vec3& direction, float velocity);
+
+  // ---- for the herd's own steering (followers in the hand-over band) ----
+  // While the component is enabled it steers itself after every frame's updates; a
+  // follower that flocks only part of the time keeps it disabled and calls these.
+  BoidController* Controller() const { return controller.Get(); }
+  DinoLeader* Leader() const { return _leader.Get(); }
+  // A controller with a leader of at least MIN_FOLLOWERS members.
+  bool CanFlock() const;
+  // This member's speed: `velocity` varied by its own noise offset. [Units: m/s]
+  float Speed() const;
+  // Separation + alignment + cohesion, flattened, around an anchor (the flock's sums
+  // start with the anchor's pose as if it were one more member). Stores lastDirection
+  // and nbNearbyBoidsComputed; moves nothing. Needs a controller (zero without one).
+  engine::Vec3 ComputeDirection(const engine::Vec3& anchorPosition, const engine::Vec3& anchorForward);
+  // Same, anchored on the controller's object.
+  engine::Vec3 ComputeDirection();
+  // Turns toward `direction` at rotationCoeff, then Move(direction, speed).
+  void SteerAlong(const engine::Vec3& direction, float speed);
+  // The whole per-frame step: nothing while game time is frozen or unless CanFlock().
+  void Steer();
+
+  static constexpr int MIN_FOLLOWERS = 3;
+  // Highest rigid-body speed while an agent drives the member. [Units: m/s]
+  static constexpr float MAX_AGENT_BODY_SPEED = 3;
 
  protected:
   void Start() override;
@@ -55,4 +84,7 @@ class BoidBehaviour : public QVBehaviour {
   engine::Ref<engine::CapsuleCollider> colliderCapsule;
   engine::Ref<engine::NavMeshAgent> _navMeshAgent;
   engine::Ref<DinoLeader> _leader;
+  // Query results, kept between frames so steering allocates nothing.
+  std::vector<engine::Collider*> _neighbours;
+  std::vector<engine::Collider*> _obstacles;
 };

@@ -1,0 +1,231 @@
+#include "herd/boids.h"
+
+#include <cmath>
+
+#include <glm/gtc/noise.hpp>
+
+#include "engine/animation/animator.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/data/template.h"
+#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/world.h"
+#include "herd/dino_leader.h"
+
+namespace {
+
+// Fraction of the way from the controller's rotation to a random one for a new member.
+constexpr float SPAWN_ROTATION_SPREAD = 0.3f;
+// Spawned members gather around this point ahead of the world origin. [Units: m]
+constexpr float SPAWN_DISC_OFFSET_Z = 18.0f;
+constexpr float NOISE_OFFSET_RANGE = 10.0f;
+
+// Uniform over all rotations (Shoemake's method), drawn from the world's generator.
+engine::Quat RandomRotation(engine::Random& rng) {
+  const float u1 = rng.Value(), u2 = rng.Value(), u3 = rng.Value();
+  const float a = std::sqrt(1 - u1), b = std::sqrt(u1);
+  const float t2 = 2 * glm::pi<float>() * u2, t3 = 2 * glm::pi<float>() * u3;
+  return glm::normalize(engine::Quat(b * std::cos(t3), a * std::sin(t2), a * std::cos(t2), b * std::sin(t3)));
+}
+
+// 2D Perlin noise in [0, 1].
+float Noise01(float x, float y) {
+  return engine::Clamp01(0.5f * (glm::perlin(glm::vec2(x, y)) + 1.0f));
+}
+
+engine::Vec3 Flat(engine::Vec3 v) {
+  v.y = 0;
+  return v;
+}
+
+engine::Vec3 SafeNormalize(const engine::Vec3& v) {
+  const float len = glm::length(v);
+  return len > 1e-6f ? v / len : engine::Vec3(0.0f);
+}
+
+// Auto-sync would walk every body before each of the thousands of flock queries:
+// the flock pays for one sync per frame instead. Members moved earlier in the same
+// frame are then seen where they were at the sync, which a flock does not mind.
+class FlockQueryScope {
+ public:
+  FlockQueryScope(engine::PhysicsWorld& physics, long frame, long* syncedFrame)
+      : _physics(physics), _restore(syncedFrame && physics.AutoSyncTransforms()) {
+    if (!_restore) return;
+    if (*syncedFrame != frame) {
+      physics.SyncTransforms();
+      *syncedFrame = frame;
+    }
+    physics.SetAutoSyncTransforms(false);
+  }
+  ~FlockQueryScope() {
+    if (_restore) _physics.SetAutoSyncTransforms(true);
+  }
+  FlockQueryScope(const FlockQueryScope&) = delete;
+  FlockQueryScope& operator=(const FlockQueryScope&) = delete;
+
+ private:
+  engine::PhysicsWorld& _physics;
+  bool _restore;
+};
+
+}  // namespace
+
+// ---- BoidController ----
+
+engine::SceneObject* BoidController::Spawn() {
+  const engine::Vec2 u = GetWorld().Rng().InsideUnitCircle();
+  return Spawn(engine::Vec3(u.x * spawnRadius, 0, u.y * spawnRadius + SPAWN_DISC_OFFSET_Z));
+}
+
+engine::SceneObject* BoidController::Spawn(const engine::Vec3& position) {
+  if (!boidPrefab) {
+    engine::log::Error("BoidController '" + Owner().Name() + "': no boidPrefab to spawn");
+    return nullptr;
+  }
+  const engine::Quat rotation =
+      glm::slerp(GetTransform().Rotation(), RandomRotation(GetWorld().Rng()), SPAWN_ROTATION_SPREAD);
+  engine::InstantiateOptions options;
+  options.position = position;
+  options.rotation = rotation;
+  engine::SceneObject* boid = engine::Instantiate(GetWorld(), boidPrefab.tpl, options);
+  if (!boid) return nullptr;
+  if (auto* behaviour = boid->GetComponent<BoidBehaviour>()) behaviour->controller = engine::Ref<BoidController>(this);
+  return boid;
+}
+
+// ---- BoidBehaviour ----
+
+void BoidBehaviour::Start() {
+  noiseOffset = GetWorld().Rng().Value() * NOISE_OFFSET_RANGE;
+  if (BoidController* c = controller.Get()) _leader = engine::Ref<DinoLeader>(c->Owner().GetComponent<DinoLeader>());
+  _navMeshAgent = engine::Ref<engine::NavMeshAgent>(Owner().GetComponent<engine::NavMeshAgent>());
+  if (!_navMeshAgent) engine::log::Warning("_navMeshAgent is null " + Owner().Name());
+  colliderCapsule = engine::Ref<engine::CapsuleCollider>(Owner().GetComponent<engine::CapsuleCollider>());
+  if (auto* anim = Owner().GetComponent<engine::Animator>()) {
+    anim->speed = 1 + GetWorld().Rng().Range(-1.0f, 1.0f) * animationSpeedVariation;
+  }
+  if (!rb) rb = engine::Ref<engine::Rigidbody>(Owner().GetComponent<engine::Rigidbody>());
+}
+
+void BoidBehaviour::SetLeader(DinoLeader* leader) { _leader = engine::Ref<DinoLeader>(leader); }
+
+void BoidBehaviour::LateUpdate() { Steer(); }
+
+bool BoidBehaviour::CanFlock() const {
+  const DinoLeader* leader = _leader.Get();
+  return controller && leader && leader->FollowerCount() >= MIN_FOLLOWERS;
+}
+
+float BoidBehaviour::Speed() const {
+  const BoidController* c = controller.Get();
+  if (!c) return 0;
+  // With a constant physics step this is a fixed speed per member.
+  const float noise = Noise01(GetWorld().GetTime().FixedDeltaTime(), noiseOffset);
+  return c->velocity * (1 + (2 * noise - 1) * c->velocityVariation);
+}
+
+engine::Vec3 BoidBehaviour::GetSeparationVector(const engine::Transform& target) const {
+  const BoidController* c = controller.Get();
+  const engine::Vec3 diff = Flat(GetTransform().Position() - target.Position());
+  const float len = glm::length(diff);
+  // Two members on the same spot have no direction to push along.
+  if (!c || len <= 0 || c->neighborDist <= 0) return engine::Vec3(0.0f);
+  const float s = engine::Clamp01(1 - len / c->neighborDist);
+  return diff * (s / len);
+}
+
+engine::Vec3 BoidBehaviour::LimitVelocity(const engine::Vec3& velocity, float maxSpeed) {
+  const float len = glm::length(velocity);
+  if (len <= maxSpeed) return velocity;
+  return velocity * (maxSpeed / len);
+}
+
+bool BoidBehaviour::IsCollidingObstacle(const engine::Vec3& posToCheck,
+                                        std::vector<engine::Collider*>& arrColliders) const {
+  arrColliders.clear();
+  const engine::CapsuleCollider* capsule = colliderCapsule.Get();
+  if (!capsule) return false;
+  const float h = capsule->height;
+  const engine::Vec3 c = posToCheck + capsule->center;
+  auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
+  BoidController* flock = controller.Get();
+  FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), flock ? &flock->_syncedFrame : nullptr);
+  return physics.OverlapCapsule(c + engine::Vec3(0, h / 2, 0), c - engine::Vec3(0, h / 2, 0), capsule->radius,
+                                arrColliders, maskCollision, engine::QueryTriggers::Ignore) > 0;
+}
+
+void BoidBehaviour::Move(const engine::Vec3& direction, float velocity) {
+  const float dt = GetWorld().GetTime().FixedDeltaTime();
+  const engine::Vec3 target = GetTransform().Position() + direction * velocity * dt;
+  if (!IsCollidingObstacle(target, _obstacles)) GetTransform().SetPosition(target);
+  engine::NavMeshAgent* agent = _navMeshAgent.Get();
+  engine::Rigidbody* body = rb.Get();
+  if (agent && agent->IsActiveAndEnabled() && body) {
+    body->SetVelocity(LimitVelocity(body->Velocity(), MAX_AGENT_BODY_SPEED));
+  }
+}
+
+engine::Vec3 BoidBehaviour::ComputeDirection() {
+  const BoidController* c = controller.Get();
+  if (!c) return engine::Vec3(0.0f);
+  const engine::Transform& t = c->GetTransform();
+  return ComputeDirection(t.Position(), t.Forward());
+}
+
+engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition, const engine::Vec3& anchorForward) {
+  BoidController* c = controller.Get();
+  if (!c) return engine::Vec3(0.0f);
+  const engine::Vec3 p = GetTransform().Position();
+
+  auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
+  {
+    FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), &c->_syncedFrame);
+    physics.OverlapSphere(p, c->neighborDist, _neighbours, c->searchLayer, engine::QueryTriggers::Collide);
+  }
+
+  engine::Vec3 separation(0.0f);
+  engine::Vec3 alignment = anchorForward;
+  engine::Vec3 cohesion = anchorPosition;
+  int n = 1;
+  const engine::SceneObject* self = &Owner();
+  for (engine::Collider* other : _neighbours) {
+    const engine::SceneObject& o = other->Owner();
+    if (&o == self) continue;
+    ++n;
+    const engine::Transform& ot = o.GetTransform();
+    separation += GetSeparationVector(ot);
+    alignment += ot.Forward();
+    cohesion += ot.Position();
+  }
+  nbNearbyBoidsComputed = n;
+
+  const float inv = 1.0f / static_cast<float>(n);
+  lastDirection = Flat(separation + alignment * inv + SafeNormalize(cohesion * inv - p));
+  return lastDirection;
+}
+
+void BoidBehaviour::SteerAlong(const engine::Vec3& direction, float speed) {
+  const BoidController* c = controller.Get();
+  engine::Transform& t = GetTransform();
+  if (c && glm::length(direction) > 1e-6f) {
+    const float dt = GetWorld().GetTime().FixedDeltaTime();
+    const engine::Quat q = t.Rotation();
+    const engine::Quat r = engine::LookRotation(glm::normalize(direction));
+    if (std::abs(glm::dot(r, q)) < 1 - 1e-6f) t.SetRotation(glm::slerp(r, q, std::exp(-c->rotationCoeff * dt)));
+  }
+  Move(direction, speed);
+}
+
+void BoidBehaviour::Steer() {
+  // The step length is the physics step, not the frame's game time: without this a
+  // frozen game (an advert on screen) would keep its flocks walking.
+  if (GetWorld().GetTime().TimeScale() <= 0) return;
+  if (!CanFlock()) return;
+  const engine::Vec3 direction = ComputeDirection();
+  SteerAlong(direction, Speed());
+}

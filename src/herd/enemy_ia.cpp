@@ -1,0 +1,82 @@
+#include "herd/enemy_ia.h"
+
+#include <limits>
+
+#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_mesh_system.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/world.h"
+#include "game/game.h"
+#include "game/way_points.h"
+#include "herd/dino.h"
+
+namespace {
+// Closer than this to its waypoint, a roamer picks the next one. [Units: m]
+constexpr float ARRIVAL_DISTANCE = 5.0f;
+constexpr float WAYPOINT_PERIOD = 0.5f;
+
+bool IsPlaying() {
+  Game* g = QVBehaviour::game();
+  return g && g->state() == States::Playing;
+}
+}  // namespace
+
+void EnemyIA::Awake() {
+  QVBehaviour::Awake();
+  _dino = engine::Ref<Dino>(Owner().GetComponent<Dino>());
+  _agent = engine::Ref<engine::NavMeshAgent>(Owner().GetComponent<engine::NavMeshAgent>());
+}
+
+void EnemyIA::Start() {
+  // Never cancelled: a follower that disabled this component still gets its agent
+  // steered here whenever it is on the mesh.
+  InvokeRepeating("UpdateWaypoint", WAYPOINT_PERIOD, WAYPOINT_PERIOD, [this] { UpdateWaypoint(); });
+}
+
+void EnemyIA::OnEnable() {
+  if (auto* agent = _agent.Get()) agent->SetEnabled(true);
+  // Deactivating the object drops its timers; the roaming must outlive that too.
+  if (HasStarted() && !IsInvoking("UpdateWaypoint")) {
+    InvokeRepeating("UpdateWaypoint", WAYPOINT_PERIOD, WAYPOINT_PERIOD, [this] { UpdateWaypoint(); });
+  }
+}
+
+void EnemyIA::OnDisable() {
+  if (auto* agent = _agent.Get()) agent->SetEnabled(false);
+}
+
+void EnemyIA::Update() {
+  if (!IsPlaying()) return;
+  Dino* dino = _dino.Get();
+  engine::NavMeshAgent* agent = _agent.Get();
+  if (dino && agent) dino->RotateToward(agent->SteeringTarget());
+}
+
+void EnemyIA::UpdateWaypoint() {
+  if (!IsPlaying()) return;
+  if (_curWaypoint && DistToWaypoint() >= ARRIVAL_DISTANCE) return;
+
+  WayPoints* waypoints = WayPoints::Instance();
+  WayPoint* next = waypoints ? waypoints->RandomWaypoint() : nullptr;
+  _curWaypoint = engine::Ref<WayPoint>(next);
+  engine::NavMeshAgent* agent = _agent.Get();
+  if (!next || !agent) return;
+
+  if (agent->IsOnNavMesh()) {
+    agent->SetDestination(next->Point());
+    return;
+  }
+  // Off the mesh (spawned over a building, pushed away): drop onto the nearest point.
+  // The waypoint is forgotten so that the next update draws again and sends the agent
+  // off; kept, a far waypoint would hold the roamer still for the rest of the level.
+  const auto& nav = GetWorld().GetSystem<engine::NavMeshSystem>();
+  if (auto hit = nav.SamplePosition(GetTransform().Position(), std::numeric_limits<float>::infinity())) {
+    if (agent->Warp(hit->position)) _curWaypoint.Reset();
+  }
+}
+
+float EnemyIA::DistToWaypoint() const {
+  WayPoint* wp = _curWaypoint.Get();
+  if (!wp) return std::numeric_limits<float>::infinity();
+  return glm::distance(GetTransform().Position(), wp->Point());
+}
