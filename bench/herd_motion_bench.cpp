@@ -5,8 +5,6 @@
 //   build/bench/dinoherd_bench --benchmark_filter='Flock'
 #include <benchmark/benchmark.h>
 
-// Needs the game's herd classes: built once the bench target links the game.
-#if __has_include("herd/boids.h")
 
 #include <cmath>
 #include <vector>
@@ -105,4 +103,3 @@ BENCHMARK(BM_FlockDirectionOnly)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-#endif  // herd/boids.h
