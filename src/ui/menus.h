@@ -10,8 +10,6 @@ namespace engine {
 class Button;
 class Image;
 }  // namespace engine
-class MenuCharacterSelection;
-class BonusMenu;
 
 class AMenu : public QVBehaviour {
  public:
@@ -23,8 +21,10 @@ class MenuHome : public AMenu {
  public:
   engine::Ref<engine::Button> bPlay;
   engine::Ref<engine::Button> bSetting;
-  engine::Ref<MenuCharacterSelection> customMenu;
-  engine::Ref<BonusMenu> bonusMenu;
+  // The character selection and the bonus offer; both are menus, held through
+  // their base so this class does not depend on them (As<T>() reaches the rest).
+  engine::Ref<AMenu> customMenu;
+  engine::Ref<AMenu> bonusMenu;
 
   void DisplayCustom(bool value);
   void UpdateBiome(int biome);
