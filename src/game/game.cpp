@@ -48,7 +48,8 @@ void Game::state(States v) {
       HideAllMenus();
       Show(menuHome.Get());
       Reset();
-      // menuHome->bonusMenu is shown here once BonusMenu exists.
+      if (MenuHome* home = menuHome.Get())
+        if (AMenu* bonus = home->bonusMenu.Get()) bonus->Display();
       break;
     case States::Playing:
       game_services::OnGameStarted(CurrentLevel());
