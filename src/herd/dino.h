@@ -61,6 +61,8 @@ class Dino : public QVBehaviour {
   void FixedUpdate() override;
   void OnTriggerEnter(engine::Collider& other) override { OnContact(other); }
   virtual void OnStateChange(States state);
+  // Places a copy of _fxDeath here, with the template's own rotation, for 2 s.
+  void PlaceFxDeath();
 
   engine::Ref<engine::Rigidbody> _rb;
   engine::Ref<engine::Animator> _anim;

@@ -48,10 +48,26 @@ class DinoFollower : public Dino {
   void FixedUpdate() override;
   void OnStateChange(States state) override;
 
+  // The joining steps shared with dragons: `gain` is what the herd adds on top of
+  // Value(); a dragon sets its playback speed instead of the gait flags.
+  void JoinSteps(DinoLeader* newLeader, int gain, bool dragon);
+  // The agent hand-over, then the walk toward the follow point inside the band.
+  void FollowStep();
+
   engine::Ref<DinoLeader> _leader;
   engine::Ref<EnemyIA> _ia;
   engine::Ref<engine::NavMeshAgent> _agent;
   engine::Vec3 _lookAtOffset{0.0f};
   engine::Ref<engine::SceneObject> _canvas;
   engine::Ref<BoidBehaviour> _boid;
+
+ private:
+  // Moves toward the follow point by `step` metres without entering a building,
+  // sliding along it when the straight step is blocked.
+  void WalkToward(const engine::Vec3& point, float step);
+  bool Blocked(const engine::Vec3& position);
+  bool _spawnFrozeY = false;
+  // A disc last found free of buildings (which never move): steps inside it need no query.
+  engine::Vec3 _clearCenter{0.0f};
+  float _clearRadius = -1;
 };

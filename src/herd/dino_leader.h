@@ -61,13 +61,21 @@ class DinoLeader : public Dino {
   void Start() override;
   void OnStateChange(States state) override;
   void OnDestroyNotQuitting() override;
+  void OnDisable() override;
   void OnDestroy() override;
 
  private:
   void DefeatSteps();
+  // Back to normal speed after the player's winning fight; also when this leader
+  // goes away before its timer fires, so the game never stays in slow motion.
+  void EndSlowMotion();
   int32_t _offsetId = 0;
   engine::Ref<engine::Text> _textCount;
   std::vector<engine::Ref<DinoFollower>> _followers;
+  // What each member added, so a member destroyed behind our back still comes off.
+  std::vector<int32_t> _followerValues;
+  bool _slowMotionPending = false;
+  bool _offsetsReported = false;
   int32_t _crowCount = 0;
   bool _isDead = false;
   float _crowdMultiplier = 1;

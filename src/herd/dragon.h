@@ -24,6 +24,7 @@ class Dragon : public DinoFollower {
   void OnStateChange(States state) override;
 
  private:
+  void DropTarget();
   int32_t _dragonValue = 1;
   engine::Ref<engine::SceneObject> _target;
 };

@@ -1,0 +1,260 @@
+#include "herd/dino_follower.h"
+
+#include <cmath>
+
+#include "engine/animation/animator.h"
+#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/scene/world.h"
+#include "engine/tween/tween_shortcuts.h"
+#include "engine/tween/tween_system.h"
+#include "engine/ui/canvas.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "game/services_calls.h"
+#include "herd/boids.h"
+#include "herd/dino_leader.h"
+#include "herd/dragon.h"
+#include "herd/enemy_ia.h"
+
+namespace {
+constexpr int BUILDINGS_LAYER = 12;
+// How far beyond its own radius a member's building test looks ahead. [Units: m]
+constexpr float CLEAR_MARGIN = 1;
+constexpr float CHASE_SPEED = 15;
+constexpr float AGENT_PERIOD = 1;
+constexpr float JOIN_RISE = 0.5f;
+constexpr float SPAWN_TIME = 0.5f;
+// How fast a member settles back to its leader's height after the hop of joining.
+constexpr float SETTLE_SPEED = 5;
+// Headings tried, in order, when the straight step runs into a building.
+constexpr float DETOURS[] = {0, 45, -45, 90, -90};
+
+engine::Vec3 Flat(engine::Vec3 v) {
+  v.y = 0;
+  return v;
+}
+}  // namespace
+
+void DinoFollower::Awake() {
+  Dino::Awake();
+  _ia = Owner().GetComponent<EnemyIA>();
+  _agent = Owner().GetComponent<engine::NavMeshAgent>();
+  if (engine::Canvas* c = Owner().GetComponentInChildren<engine::Canvas>(true)) _canvas = &c->Owner();
+  _boid = Owner().GetComponentInChildren<BoidBehaviour>(true);
+}
+
+void DinoFollower::Start() {
+  Dino::Start();
+  Game* g = game();
+  if (g && g->state() == States::Playing)
+    if (engine::Animator* a = _anim.Get()) a->SetBool("isWalking", true);
+}
+
+void DinoFollower::OnEnable() { Spawn(); }
+
+void DinoFollower::OnStateChange(States state) {
+  Dino::OnStateChange(state);
+  if (state == States::Playing)
+    if (engine::Animator* a = _anim.Get()) a->SetBool("isWalking", true);
+}
+
+void DinoFollower::Update() {
+  if (HasLeader()) RotateToward(FollowPoint());
+}
+
+void DinoFollower::FixedUpdate() { FollowStep(); }
+
+engine::Vec3 DinoFollower::FollowPoint() const {
+  DinoLeader* l = _leader.Get();
+  return l ? l->GetTransform().Position() + _lookAtOffset : GetTransform().Position();
+}
+
+float DinoFollower::DistToLeader() const { return glm::length(GetTransform().Position() - FollowPoint()); }
+
+float DinoFollower::FollowSpeed() const {
+  if (!HasLeader()) return 1;
+  const float base = MOVEMENT_SPEED + BonusSpeed();
+  const float d = DistToLeader();
+  return d > 0 ? base * (1 + std::log10(d) / 10) : base;
+}
+
+void DinoFollower::FollowStep() {
+  engine::NavMeshAgent* agent = _agent.Get();
+  const bool led = HasLeader();
+  const float d = led ? DistToLeader() : 0;
+  if (agent && !agent->Enabled() && led && d > DIST_BEFORE_NAVMESH) {
+    _isMoving = false;
+    if (engine::Rigidbody* rb = _rb.Get()) rb->SetVelocity(engine::Vec3(0.0f));
+    agent->SetEnabled(true);
+    agent->speed = CHASE_SPEED;
+    UpdateAgent();
+    InvokeRepeating("UpdateAgent", AGENT_PERIOD, AGENT_PERIOD, [this] { UpdateAgent(); });
+  } else if (agent && agent->Enabled() && led && d < DIST_BEFORE_FOLLOW) {
+    agent->SetEnabled(false);
+    _isMoving = true;
+    CancelInvoke();
+  }
+  // Inside the band the member walks itself; the flock spreads the herd out.
+  if (!led || (agent && agent->Enabled())) return;
+  if (d <= STOP_DISTANCE) return;
+  const float dt = GetWorld().GetTime().DeltaTime();
+  WalkToward(FollowPoint(), std::min(FollowSpeed() * dt, d - STOP_DISTANCE));
+}
+
+bool DinoFollower::Blocked(const engine::Vec3& position) {
+  float radius = 0.5f;
+  if (const engine::Collider* c = Owner().GetComponent<engine::Collider>())
+    radius = c->Shape(GetTransform().LossyScale()).radius;
+  const engine::Vec3 centre = position + engine::Vec3(0, radius, 0);
+  if (_clearRadius >= 0 && glm::length(centre - _clearCenter) + radius <= _clearRadius) return false;
+  auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
+  static thread_local std::vector<engine::Collider*> hits;
+  const engine::LayerMask mask = engine::LayerBit(BUILDINGS_LAYER);
+  // One wider query clears the next metre of walking at once.
+  if (physics.OverlapSphere(centre, radius + CLEAR_MARGIN, hits, mask, engine::QueryTriggers::Ignore) == 0) {
+    _clearCenter = centre;
+    _clearRadius = radius + CLEAR_MARGIN;
+    return false;
+  }
+  _clearRadius = -1;
+  return physics.OverlapSphere(centre, radius, hits, mask, engine::QueryTriggers::Ignore) > 0;
+}
+
+void DinoFollower::WalkToward(const engine::Vec3& point, float step) {
+  auto& t = GetTransform();
+  const engine::Vec3 p = t.Position();
+  const engine::Vec3 flat = Flat(point - p);
+  const float len = glm::length(flat);
+  if (!(len > 0) || !(step > 0)) return;
+  const engine::Vec3 dir = flat / len;
+  const float y = engine::MoveTowards(p.y, point.y, SETTLE_SPEED * GetWorld().GetTime().DeltaTime());
+  for (float angle : DETOURS) {
+    const engine::Vec3 heading = engine::QuatFromYaw(angle) * dir;
+    engine::Vec3 next = p + heading * step;
+    next.y = y;
+    if (!Blocked(next)) {
+      t.SetPosition(next);
+      return;
+    }
+  }
+}
+
+void DinoFollower::UpdateAgent() {
+  engine::NavMeshAgent* agent = _agent.Get();
+  if (!agent) return;
+  agent->SetEnabled(true);
+  DinoLeader* l = _leader.Get();
+  if (l && agent->Enabled() && agent->IsOnNavMesh()) agent->SetDestination(l->GetTransform().Position());
+}
+
+void DinoFollower::Spawn() {
+  engine::Rigidbody* rb = _rb.Get();
+  // A template may freeze the height for good; only a freeze added here is lifted.
+  _spawnFrozeY = rb && !(rb->Constraints() & engine::Rigidbody::FreezePositionY);
+  if (_spawnFrozeY) rb->SetConstraints(rb->Constraints() | engine::Rigidbody::FreezePositionY);
+  auto& t = GetTransform();
+  const engine::Vec3 s = t.LocalScale();
+  t.SetLocalScale(engine::Vec3(0.0f));
+  engine::DoScale(t, s, SPAWN_TIME).SetEase(engine::Ease::InOutQuad).OnComplete([this] {
+    engine::Rigidbody* body = _rb.Get();
+    if (!body) return;
+    if (_spawnFrozeY) body->SetConstraints(body->Constraints() & ~engine::Rigidbody::FreezePositionY);
+    _spawnFrozeY = false;
+    body->SetVelocity(engine::Vec3(0.0f));
+  });
+}
+
+void DinoFollower::SetColor() {
+  engine::MeshRenderer* r = _renderer.Get();
+  if (!r) return;
+  DinoLeader* l = _leader.Get();
+  const engine::Color to = l ? l->Color() : engine::Color{1, 1, 1, 1};
+  GetWorld().GetSystem<engine::TweenSystem>().To<engine::Color>(
+      r, [r] { return r->GetColor(); }, [r](const engine::Color& c) { r->SetColor(c); }, to, TIME_TO_JOIN_TEAM);
+}
+
+void DinoFollower::Lose() {
+  // Two contacts in one step must not take the member off its herd twice.
+  if (Owner().IsDestroyPending()) return;
+  if (DinoLeader* l = _leader.Get()) l->LoseMember(this);
+  GetWorld().Destroy(&Owner());
+}
+
+void DinoFollower::JoinTeam(DinoLeader* newLeader) { JoinSteps(newLeader, 0, false); }
+
+void DinoFollower::JoinSteps(DinoLeader* newLeader, int gain, bool dragon) {
+  if (!newLeader) return;
+  Player* p = player();
+  if (p && newLeader->Owner().Parent() == &p->Owner())
+    game_services::PlayEffect("GrabDinosaur", 1, game_services::RandomPitch(GetWorld(), 0.8f, 1.2f));
+  if (DinoLeader* old = _leader.Get()) old->LoseMember(this);
+  PlaceFxDeath();
+  _leader = newLeader;
+  newLeader->GainMember(this, gain);
+  SetColor();
+  BonusSpeed(newLeader->BonusSpeed());
+  auto& t = GetTransform();
+  engine::CompleteTweens(t);
+  engine::DoPunchScale(t, t.LocalScale() / 3.0f, TIME_TO_JOIN_TEAM, 0, 0);
+  if (engine::Animator* a = _anim.Get()) {
+    if (dragon) {
+      a->speed = 2;
+    } else {
+      a->SetBool("isRunning", true);
+      a->SetBool("isWalking", false);
+    }
+  }
+  if (EnemyIA* ia = _ia.Get()) ia->SetEnabled(false);
+  if (engine::NavMeshAgent* agent = _agent.Get()) agent->SetEnabled(false);
+  CancelInvoke();
+  _isMoving = true;
+  _lookAtOffset = newLeader->GiveOffset();
+  if (engine::SceneObject* c = _canvas.Get()) c->SetActive(false);
+  t.SetPosition(t.Position() + engine::Vec3(0, JOIN_RISE, 0));
+  // The member flocks with its new herd while it walks inside the band.
+  if (BoidBehaviour* boid = _boid.Get()) {
+    boid->controller = newLeader->Owner().GetComponent<BoidController>();
+    boid->SetLeader(newLeader);
+  }
+}
+
+void DinoFollower::OnContact(engine::Collider& other) {
+  if (Owner().IsDestroyPending()) return;
+  engine::SceneObject& o = other.Owner();
+  Dino* d = FindDinoInParents(o);
+  if (o.CompareTag("Magnet")) {
+    if (d && d->HasLeader() && !HasLeader() && d->Leader()->CrowdCount() >= value) JoinTeam(d->Leader());
+    return;
+  }
+  if (!d || d->Leader() == Leader() || d->IsFlying() != IsFlying()) return;
+  if (HasLeader()) {
+    if (Dragon* dragon = d->Owner().GetComponent<Dragon>()) {
+      if (Leader()->CrowdCount() < dragon->DragonValue()) {
+        Lose();
+        return;
+      }
+    }
+  }
+  Fight(d);
+}
+
+void DinoFollower::Fight(Dino* dino) {
+  if (!dino) return;
+  DinoLeader* other = dino->Leader();
+  if (!other) return;
+  if (!HasLeader()) {
+    if (other->CrowdCount() >= value) {
+      JoinTeam(other);
+      dino->Jump();
+    }
+    return;
+  }
+  if (Leader()->CrowdCount() < other->CrowdCount()) {
+    JoinTeam(other);
+    dino->Jump();
+  }
+}

@@ -1,0 +1,21 @@
+#include "herd/herd_physics.h"
+
+#include "engine/physics/physics_world.h"
+#include "engine/scene/world.h"
+
+void HerdPhysics::Arrange(engine::World& world) {
+  auto& physics = world.GetSystem<engine::PhysicsWorld>();
+  // Dinosaurs hold their height: the ground and the car debris never matter to them.
+  for (int dino : {LAYER_LEADERS, LAYER_FOLLOWERS}) {
+    physics.IgnoreLayerCollision(LAYER_GROUND, dino);
+    physics.IgnoreLayerCollision(LAYER_DEBRIS, dino);
+  }
+  // Followers and dragons find buildings by query; pickups are for leaders only.
+  physics.IgnoreLayerCollision(LAYER_FOLLOWERS, LAYER_BUILDINGS);
+  physics.IgnoreLayerCollision(LAYER_FOLLOWERS, LAYER_PICKUPS);
+  physics.SetAutoSyncTransforms(false);
+}
+
+void HerdPhysics::Awake() { Arrange(GetWorld()); }
+
+void HerdPhysics::LateUpdate() { GetWorld().GetSystem<engine::PhysicsWorld>().SyncTransforms(); }
