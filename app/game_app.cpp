@@ -38,8 +38,11 @@ bool GameApp::Boot() {
   RegisterAllComponents();
 
   _world = std::make_unique<engine::World>();
-  _world->SetPreferences(engine::OpenPreferencesFile(
-      _options.prefsPath.empty() ? engine::DefaultPreferencesPath() : _options.prefsPath));
+  if (_options.inMemoryPrefs)
+    _world->SetPreferences(engine::OpenPreferencesInMemory());
+  else
+    _world->SetPreferences(engine::OpenPreferencesFile(
+        _options.prefsPath.empty() ? engine::DefaultPreferencesPath() : _options.prefsPath));
   if (_options.seed) _world->Rng().Seed(*_options.seed);
 
   std::string error;

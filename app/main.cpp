@@ -1,7 +1,10 @@
 // dinoherd: the desktop game, or with --headless the same game without a window.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
+#include "autoplay.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
@@ -14,7 +17,19 @@
 
 namespace {
 constexpr float kFrame = 1.0f / 60.0f;
+
+// Report runs keep stdout for the records alone: the records get a private
+// copy of it and fd 1 points to stderr, so a stray print of the game or of a
+// library lands among the diagnostics instead of in a record line.
+std::FILE* TakeStdoutForRecords() {
+  std::fflush(stdout);
+  const int fd = dup(STDOUT_FILENO);
+  std::FILE* records = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (!records) return stdout;
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  return records;
 }
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string error;
@@ -31,6 +46,18 @@ int main(int argc, char** argv) {
     std::printf("dinoherd %s\n", DINOHERD_VERSION);
     return 0;
   }
+  if (options->headless && options->frames < 0 && !options->autoplay) {
+    std::fprintf(stderr, "dinoherd: --headless needs --frames N or --autoplay\n");
+    return 2;
+  }
+
+  std::FILE* records = stdout;
+  if (options->autoplay) {
+    // Diagnostics go to stderr only; the services' chatter stays out unless --dev.
+    engine::log::SetStderrEnabled(true);
+    if (!options->dev) engine::log::SetStderrLevel(engine::LogLevel::Warning);
+    if (options->report == "json") records = TakeStdoutForRecords();
+  }
 
   // The window plays through the sound card when there is one; headless runs
   // keep the silent device, which records what was played.
@@ -40,11 +67,13 @@ int main(int argc, char** argv) {
   GameApp app(*options);
   if (!app.Boot()) return 1;
 
+  if (options->autoplay) {
+    const int code = RunAutoplay(app, *options, records);
+    app.Quit();
+    if (records != stdout) std::fclose(records);
+    return code;
+  }
   if (options->headless) {
-    if (options->frames < 0 && !options->autoplay) {
-      std::fprintf(stderr, "dinoherd: --headless needs --frames N or --autoplay\n");
-      return 2;
-    }
     for (long i = 0; i < options->frames; ++i) app.Step(kFrame);
     engine::log::Info("dinoherd: stepped " + std::to_string(options->frames) + " frames, " +
                       std::to_string(app.GetWorld().GetTime().GameTime()) + " s of game time");

@@ -22,11 +22,11 @@ const char* Usage() {
          "  --prefs PATH       preferences file (default: ~/.local/share/dinoherd/prefs.sqlite)\n"
          "  --seed N           seed of the random generator (same seed, same run)\n"
          "  --headless         run without a window\n"
-         "  --frames N         step N frames of 1/60 s, then exit\n"
+         "  --frames N         step N frames of 1/60 s, then exit (with --autoplay: at most N)\n"
          "  --screenshot FILE  write a PNG of a frame, then exit (windowed)\n"
          "  --autoplay         a computer player plays (headless)\n"
          "  --levels N         levels to play with --autoplay (default 1)\n"
-         "  --report json      print one JSON record per level on stdout\n"
+         "  --report json      with --autoplay, print one JSON record per level on stdout\n"
          "  --dev              development build: services log categories on, forced A/B samples\n";
 }
 
@@ -79,6 +79,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       if (!v) return std::nullopt;
       if (!ParseNumber(v, o.levels) || o.levels < 1)
         return error = "--levels needs a positive integer, got '" + std::string(v) + "'", std::nullopt;
+      o.levelsGiven = true;
     } else if (a == "--report") {
       const char* v = value("--report");
       if (!v) return std::nullopt;
@@ -93,5 +94,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     error = "--screenshot needs a window; drop --headless";
     return std::nullopt;
   }
+  // The computer player's options mean nothing without it; refuse rather than ignore them.
+  if (!o.autoplay && o.levelsGiven) return error = "--levels needs --autoplay", std::nullopt;
+  if (!o.autoplay && !o.report.empty()) return error = "--report needs --autoplay", std::nullopt;
+  if (o.autoplay && !o.headless) return error = "--autoplay runs without a window; add --headless", std::nullopt;
   return o;
 }

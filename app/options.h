@@ -14,8 +14,10 @@ struct Options {
   long frames = -1;       // frames of 1/60 s to step, then exit; -1: until the game ends
   std::string screenshot; // write a PNG of a frame and exit (desktop)
   bool autoplay = false;
-  int levels = 1;
-  std::string report;     // "json" for one record per level on stdout
+  int levels = 1;         // levels to play with autoplay
+  bool levelsGiven = false;
+  std::string report;     // "json" for one record per level on stdout (with autoplay)
+  bool inMemoryPrefs = false;  // not a command-line option: benches that must leave nothing on disk
   bool dev = false;       // development build behaviour (verbose services logs, forced A/B samples)
 };
 
