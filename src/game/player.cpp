@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/log.h"
+#include "engine/data/template.h"
 #include "engine/scene/world.h"
 #include "game/game.h"
 #include "game/map.h"
@@ -15,12 +17,40 @@ void Player::Awake() {
   _character = Owner().GetComponentInChildren<Character>();
   if (auto* g = game()) {
     g->onStateChange.Subscribe(this, [this](States s) {
-      if (s == States::Home) ResetPos();
+      if (s != States::Home) return;
+      ReplaceBeatenCharacter();
+      ResetPos();
     });
   }
 }
 
 void Player::SetCharacter(Character* c) { _character = c; }
+
+void Player::ReplaceBeatenCharacter() {
+  Character* old = _character.Get();
+  DinoLeader* leader = old ? old->Leader() : nullptr;
+  if (!defaultCharacter || (leader && !leader->IsDead())) return;
+  auto& world = GetWorld();
+  std::string name = "Character";
+  if (old) {
+    name = old->Owner().Name();
+    world.DestroyImmediate(&old->Owner());
+  }
+  engine::InstantiateOptions options;
+  options.parent = &Owner();
+  options.position = GetTransform().Position();
+  options.rotation = GetTransform().Rotation();
+  std::string error;
+  engine::SceneObject* copy = engine::Instantiate(world, defaultCharacter.tpl, options, &error);
+  Character* fresh = copy ? copy->GetComponentInChildren<Character>() : nullptr;
+  if (!fresh) {
+    engine::log::Error("Player: the default character could not be spawned" + (error.empty() ? "" : ": " + error));
+    _character.Reset();
+    return;
+  }
+  copy->SetName(name);
+  _character = fresh;
+}
 
 void Player::ResetPos() {
   Map* m = game() ? game()->map() : nullptr;

@@ -2,6 +2,7 @@
 // Player: the player's side of the herd game; Character is the steerable leader
 // object beneath it.
 #include "control/movable.h"
+#include "engine/data/field_traits.h"
 #include "foundation/qv_behaviour.h"
 #include "game/states.h"
 
@@ -10,6 +11,11 @@ class DinoLeader;
 
 class Player : public QVBehaviour {
  public:
+  // The character a beaten leader is replaced with on Home: a leader object serves
+  // one level, and the character selection that would spawn a fresh copy may be
+  // absent from the scene. Empty: the character is kept.
+  engine::TemplateRef<engine::SceneObject> defaultCharacter;
+
   Character* GetCharacter() const { return _character.Get(); }
   void SetCharacter(Character* c);
   bool IsGiant() const { return _isGiant; }
@@ -21,6 +27,7 @@ class Player : public QVBehaviour {
   void Awake() override;
 
  private:
+  void ReplaceBeatenCharacter();
   engine::Ref<Character> _character;
   bool _isGiant = false;
 };

@@ -35,7 +35,7 @@ void RegisterGameComponents() {
       .Order(ORDER_CORE_SERVICES)
       .Field("numberMaps", &ResourcesManager::numberMaps)
       .Field("numberMapsAB", &ResourcesManager::numberMapsAB);
-  r.Register<Player>("Player").Order(ORDER_CORE_SERVICES);
+  r.Register<Player>("Player").Order(ORDER_CORE_SERVICES).Field("defaultCharacter", &Player::defaultCharacter);
   r.Register<Character>("Character");
   r.Register<Map>("Map")
       .Field("_xMinTrans", &Map::_xMinTrans)

@@ -204,30 +204,31 @@ TEST(TouchPanController, ForwardsWhateverTheStateAndStopsWithItsObject) {
   EXPECT_TRUE(probe->calls.empty());
 }
 
-TEST(TouchControlScene, TheSceneDragsThroughThePanControllerAndTheJoystickRouteWorksWhenSwitchedOn) {
+TEST(TouchControlScene, TheSceneDragsThroughTheJoystickAndThePanRouteWorksWhenSwitchedOn) {
   GameScene s;
   auto* probe = s.world.CreateObject("Leader", s.root)->AddComponent<Probe>();
   engine::SceneObject* control = s.Load("Scenes/Control", s.root);
   ASSERT_TRUE(control);
   engine::SceneObject* joystickObject = control->Find("Input/Joystick");
   ASSERT_TRUE(joystickObject);
-  EXPECT_FALSE(joystickObject->ActiveSelf()) << "one route at a time";
+  // The joystick collects the movables on every report, so a character spawned
+  // later (a beaten leader replaced on Home) is steered at once.
+  EXPECT_TRUE(joystickObject->ActiveInHierarchy());
+  EXPECT_EQ(control->Find("Input")->GetComponent<PanController>(), nullptr) << "one route at a time";
   s.Step();
   s.game->state(States::Playing);
 
-  s.Drag({{600, 1000}, {600, 1100}});
-  EXPECT_EQ(probe->Of("distance"), (std::vector<Call>{{"distance", 0, 100}}));
-  s.Pointer(PointerPhase::Up, {600, 1100});
-  s.Step();
-
-  // The other route: switch the pan controller off, the joystick on.
-  control->Find("Input")->GetComponent<PanController>()->SetEnabled(false);
-  s.world.DestroyImmediate(control->Find("Input")->GetComponent<PanController>());
-  joystickObject->SetActive(true);
-  s.game->state(States::Home);
-  s.game->state(States::Playing);
-  probe->calls.clear();
   s.Drag({{600, 1000}, {600, 1100}});
   EXPECT_EQ(probe->Of("distance"), (std::vector<Call>{{"distance", 0, 0.5f}})) << "100 px of a 200 px ring";
   EXPECT_TRUE(joystickObject->Find("Bg")->ActiveSelf()) << "the ring shows while touched";
+  s.Pointer(PointerPhase::Up, {600, 1100});
+  s.Step();
+
+  // The other route: the joystick off, a pan controller on.
+  joystickObject->SetActive(false);
+  control->Find("Input")->AddComponent<PanController>();
+  s.Step();
+  probe->calls.clear();
+  s.Drag({{600, 1000}, {600, 1100}});
+  EXPECT_EQ(probe->Of("distance"), (std::vector<Call>{{"distance", 0, 100}}));
 }

@@ -115,6 +115,42 @@ TEST(Player, TheLeadersDefeatLosesTheLevel) {
   EXPECT_EQ(s.game->state(), States::Lose);
 }
 
+// A leader object serves one level: on Home a beaten character makes way for a fresh
+// copy of the default one, which steers the next level; a living one stays.
+TEST(Player, HomeReplacesABeatenCharacterWithAFreshOne) {
+  LocalGame g(WithPlayer());
+  auto& s = g.scene;
+  s.player->defaultCharacter = s.Neutral("Leaders/TestCharacter");
+  s.Frames(1);
+  s.game->state(States::Playing);
+  s.game->state(States::Home);
+  EXPECT_EQ(s.player->GetCharacter(), s.character) << "a leader that was not beaten is kept";
+
+  s.game->state(States::Playing);
+  s.leader->Lose();
+  s.Frames(40);  // the defeat's shrink ends with the object switched off
+  ASSERT_EQ(s.game->state(), States::Lose);
+  s.game->state(States::Home);
+  s.Frames(1);
+  Character* fresh = s.player->GetCharacter();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, s.character);
+  EXPECT_EQ(fresh->Owner().Parent(), &s.player->Owner());
+  EXPECT_EQ(fresh->Owner().Name(), "Character");
+  EXPECT_FALSE(fresh->Leader()->IsDead());
+  EXPECT_TRUE(fresh->Owner().ActiveInHierarchy());
+  EXPECT_NEAR(glm::length(fresh->Owner().GetTransform().Position() - s.game->map()->GetSpawnPoint()), 0, 1e-4f);
+
+  s.game->state(States::Playing);
+  for (int i = 0; i < 30; ++i) {  // each drag report turns one frame's worth
+    fresh->GesturePanDistance(1, 0);
+    s.Frames(1);
+  }
+  EXPECT_NEAR(Yaw(fresh->Owner()), 90, 1.0f) << "the new character steers";
+  fresh->Leader()->OnLose.Invoke();
+  EXPECT_EQ(s.game->state(), States::Lose) << "and its defeat loses the level";
+}
+
 TEST(Player, GiantPlaysOnEveryWriteAndGrowsOnce) {
   SoundGame g;
   auto& s = g.scene;
