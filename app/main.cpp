@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   }
 
   std::FILE* records = stdout;
-  if (options->autoplay) {
+  if (options->autoplay && options->headless) {
     // Diagnostics go to stderr only; the services' chatter stays out unless --dev.
     engine::log::SetStderrEnabled(true);
     if (!options->dev) engine::log::SetStderrLevel(engine::LogLevel::Warning);
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   GameApp app(*options);
   if (!app.Boot()) return 1;
 
-  if (options->autoplay) {
+  if (options->autoplay && options->headless) {
     const int code = RunAutoplay(app, *options, records);
     app.Quit();
     if (records != stdout) std::fclose(records);

@@ -24,7 +24,7 @@ const char* Usage() {
          "  --headless         run without a window\n"
          "  --frames N         step N frames of 1/60 s, then exit (with --autoplay: at most N)\n"
          "  --screenshot FILE  write a PNG of a frame, then exit (windowed)\n"
-         "  --autoplay         a computer player plays (headless)\n"
+         "  --autoplay         a computer player plays (in the window, or headless)\n"
          "  --levels N         levels to play with --autoplay (default 1)\n"
          "  --report json      with --autoplay, print one JSON record per level on stdout\n"
          "  --dev              development build: services log categories on, forced A/B samples\n";
@@ -97,6 +97,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   // The computer player's options mean nothing without it; refuse rather than ignore them.
   if (!o.autoplay && o.levelsGiven) return error = "--levels needs --autoplay", std::nullopt;
   if (!o.autoplay && !o.report.empty()) return error = "--report needs --autoplay", std::nullopt;
-  if (o.autoplay && !o.headless) return error = "--autoplay runs without a window; add --headless", std::nullopt;
+  if (o.autoplay && !o.headless && !o.report.empty())
+    return error = "--report prints records of headless runs; add --headless", std::nullopt;
   return o;
 }

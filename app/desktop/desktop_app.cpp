@@ -6,8 +6,10 @@
 #include <epoxy/gl.h>
 #include <imgui.h>
 
+#include <memory>
 #include <string>
 
+#include "autoplay.h"
 #include "desktop/gl_renderer.h"
 #include "desktop/screenshot.h"
 #include "desktop/ui_drawer.h"
@@ -69,6 +71,9 @@ int RunDesktop(GameApp& app, const Options& options) {
 
   // A screenshot run steps exact 1/60 s frames so it shows the same picture every time.
   const bool shooting = !options.screenshot.empty();
+  // With --autoplay the computer player takes the inputs; the window shows it play.
+  std::unique_ptr<Autoplayer> bot;
+  if (options.autoplay) bot = std::make_unique<Autoplayer>(app.GetWorld());
   const long shotFrame = options.frames >= 0 ? options.frames : 90;
   int exitCode = 0;
   bool running = true;
@@ -126,8 +131,13 @@ int RunDesktop(GameApp& app, const Options& options) {
     const Uint64 now = SDL_GetPerformanceCounter();
     float dt = static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency());
     last = now;
-    if (shooting) dt = kFrame;
+    if (shooting || bot) dt = kFrame;
+    if (bot) bot->BeforeFrame();
     app.Step(dt);
+    if (bot) {
+      bot->AfterFrame();
+      if (auto record = bot->TakeFinished()) engine::log::Info("autoplay: " + record->ToJson());
+    }
 
     renderer.Render(world, w, h);
 

@@ -169,7 +169,7 @@ TEST(Autoplay, RefusesBadOptionsWithExitCode2) {
            Case{{"--headless", "--autoplay", "--levels", "-4"}, "positive"},
            Case{{"--headless", "--autoplay", "--report", "xml"}, "'xml'"},
            Case{{"--headless", "--frames", "1", "--report", "json"}, "--report needs --autoplay"},
-           Case{{"--autoplay", "--levels", "1"}, "--headless"},
+           Case{{"--autoplay", "--report", "json"}, "--headless"},
        }) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--prefs", prefs});
