@@ -1,4 +1,6 @@
-// Overlap and ray queries, through Bullet's broadphase.
+// Overlap and ray queries, through Bullet's broadphase. Overlaps test the
+// broadphase's candidates in closed form (query_shapes.h): Bullet's generic
+// pair tests cost several times more and also report near misses.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -6,11 +8,14 @@
 #include "engine/core/log.h"
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/physics_world_impl.h"
+#include "engine/physics/query_shapes.h"
 
 namespace engine {
 
 using physics_detail::ColliderNative;
 using physics_detail::ColliderRole;
+using physics_detail::QueryBox;
+using physics_detail::QueryCapsule;
 using physics_detail::ToBt;
 using physics_detail::ToVec3;
 
@@ -35,24 +40,79 @@ struct QueryFilter {
   }
 };
 
-struct OverlapCallback : btCollisionWorld::ContactResultCallback {
-  OverlapCallback(QueryFilter f, const btCollisionObject* probe, std::vector<Collider*>& out)
-      : filter(f), probe(probe), out(&out) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accept(proxy); }
-  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int,
-                           const btCollisionObjectWrapper* w1, int, int) override {
-    const btCollisionObject* o =
-        w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
-    // Bullet reports every contact point of one object before the next object.
-    if (o == last) return 0;
-    last = o;
-    if (const ColliderNative* n = filter.Accept(o)) out->push_back(n->collider);
-    return 0;
+// One broadphase candidate at a time: filtered, then the shapes the engine
+// builds are tested in closed form, anything else through Bullet.
+struct Overlap : btDbvt::ICollide {
+  Overlap(QueryFilter f, const QueryCapsule& q, btCollisionWorld& w, std::vector<Collider*>& out)
+      : filter(f), query(q), world(&w), out(&out) {}
+
+  void Process(const btDbvtNode* leaf) override {
+    const auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const ColliderNative* n = filter.Accept(o);
+    if (n && Touches(o)) out->push_back(n->collider);
   }
+
+  bool Touches(const btCollisionObject* o) const {
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& pose = o->getWorldTransform();
+    const btMatrix3x3& basis = pose.getBasis();
+    const Vec3 origin = ToVec3(pose.getOrigin());
+    switch (shape->getShapeType()) {
+      case SPHERE_SHAPE_PROXYTYPE: {
+        const float r = static_cast<const btSphereShape*>(shape)->getRadius();
+        return physics_detail::Overlaps(query, QueryCapsule{origin, origin, r});
+      }
+      case CAPSULE_SHAPE_PROXYTYPE: {  // btCapsuleShape and its X and Z forms
+        const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+        const Vec3 half = ToVec3(basis.getColumn(capsule->getUpAxis())) * capsule->getHalfHeight();
+        return physics_detail::Overlaps(query, QueryCapsule{origin - half, origin + half, capsule->getRadius()});
+      }
+      case BOX_SHAPE_PROXYTYPE: {
+        QueryBox box;
+        box.center = origin;
+        for (int k = 0; k < 3; ++k) box.axis[k] = ToVec3(basis.getColumn(k));
+        box.halfExtents = ToVec3(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin());
+        return physics_detail::Overlaps(query, box);
+      }
+      default:
+        return BulletTouches(o);
+    }
+  }
+
+  // A shape without a closed form: Bullet's pair test against the query as a
+  // Bullet shape. Only points at or inside contact count (Bullet also reports
+  // near misses).
+  bool BulletTouches(const btCollisionObject* o) const {
+    struct AnyContact : btCollisionWorld::ContactResultCallback {
+      bool hit = false;
+      btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int,
+                               const btCollisionObjectWrapper*, int, int) override {
+        hit = hit || p.getDistance() <= 0;
+        return 0;
+      }
+    } contact;
+    const Vec3 axis = query.b - query.a;
+    const float length = glm::length(axis);
+    btCollisionObject probe;
+    btSphereShape sphere(query.radius);
+    btCapsuleShape capsule(query.radius, length);  // along local Y
+    if (length > 0.0f) {
+      probe.setCollisionShape(&capsule);
+      const btQuaternion turn = shortestArcQuat(btVector3(0, 1, 0), ToBt(axis / length));
+      probe.setWorldTransform(btTransform(turn, ToBt((query.a + query.b) * 0.5f)));
+    } else {
+      probe.setCollisionShape(&sphere);
+      probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(query.a)));
+    }
+    world->contactPairTest(&probe, const_cast<btCollisionObject*>(o), contact);
+    return contact.hit;
+  }
+
   QueryFilter filter;
-  const btCollisionObject* probe;
+  QueryCapsule query;
+  btCollisionWorld* world;
   std::vector<Collider*>* out;
-  const btCollisionObject* last = nullptr;
 };
 
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
@@ -98,6 +158,47 @@ bool CheckRadius(const char* what, float radius) {
   return false;
 }
 
+// Fills `results` with what overlaps `query` (a template: PhysicsWorld::Impl is private).
+template <class WorldImpl>
+void RunOverlap(WorldImpl& impl, const QueryCapsule& query, LayerMask mask, QueryTriggers triggers,
+                std::vector<Collider*>& results) {
+  impl.PrepareQuery();
+  const Vec3 lo = glm::min(query.a, query.b) - Vec3(query.radius);
+  const Vec3 hi = glm::max(query.a, query.b) + Vec3(query.radius);
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(ToBt(lo), ToBt(hi));
+  Overlap overlap({mask, triggers}, query, impl.dynamics, results);
+  // The walk of Bullet's aabbTest (dynamic tree, then static; depth first,
+  // second child first), so results keep the order contactTest gave them.
+  // Children are tested before they are pushed and fetched early: the walk
+  // waits on node memory more than on anything else.
+  constexpr int DEPTH = 128;
+  const btDbvtNode* stack[DEPTH];
+  for (const btDbvt& tree : impl.broadphase.m_sets) {
+    if (!tree.m_root || !Intersect(tree.m_root->volume, bounds)) continue;
+    int size = 0;
+    stack[size++] = tree.m_root;
+    while (size > 0) {
+      const btDbvtNode* n = stack[--size];
+      if (n->isleaf()) {
+        overlap.Process(n);
+        continue;
+      }
+      if (size + 2 > DEPTH) {  // a degenerate tree: let Bullet walk this part
+        tree.collideTV(n, bounds, overlap);
+        continue;
+      }
+      for (const btDbvtNode* child : n->childs) {
+        if (!Intersect(child->volume, bounds)) continue;
+        if (child->isinternal()) {
+          __builtin_prefetch(child->childs[0]);
+          __builtin_prefetch(child->childs[1]);
+        }
+        stack[size++] = child;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void PhysicsWorld::Impl::PrepareQuery() {
@@ -113,13 +214,7 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::vector<Co
                                 QueryTriggers triggers) {
   results.clear();
   if (!Finite(center) || !CheckRadius("OverlapSphere", radius)) return 0;
-  _impl->PrepareQuery();
-  btSphereShape sphere(std::max(radius, MIN_QUERY_RADIUS));
-  btCollisionObject probe;
-  probe.setCollisionShape(&sphere);
-  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-  OverlapCallback callback({mask, triggers}, &probe, results);
-  _impl->dynamics.contactTest(&probe, callback);
+  RunOverlap(*_impl, QueryCapsule{center, center, std::max(radius, MIN_QUERY_RADIUS)}, mask, triggers, results);
   return static_cast<int>(results.size());
 }
 
@@ -134,17 +229,9 @@ int PhysicsWorld::OverlapCapsule(const Vec3& point0, const Vec3& point1, float r
                                  std::vector<Collider*>& results, LayerMask mask, QueryTriggers triggers) {
   results.clear();
   if (!Finite(point0) || !Finite(point1) || !CheckRadius("OverlapCapsule", radius)) return 0;
-  const Vec3 axis = point1 - point0;
-  const float length = glm::length(axis);
+  const float length = glm::length(point1 - point0);
   if (length < 1e-6f) return OverlapSphere(point0, radius, results, mask, triggers);
-  _impl->PrepareQuery();
-  btCapsuleShape capsule(std::max(radius, MIN_QUERY_RADIUS), length);  // along local Y
-  btCollisionObject probe;
-  probe.setCollisionShape(&capsule);
-  const btQuaternion turn = shortestArcQuat(btVector3(0, 1, 0), ToBt(axis / length));
-  probe.setWorldTransform(btTransform(turn, ToBt((point0 + point1) * 0.5f)));
-  OverlapCallback callback({mask, triggers}, &probe, results);
-  _impl->dynamics.contactTest(&probe, callback);
+  RunOverlap(*_impl, QueryCapsule{point0, point1, std::max(radius, MIN_QUERY_RADIUS)}, mask, triggers, results);
   return static_cast<int>(results.size());
 }
 
