@@ -26,7 +26,7 @@ std::vector<engine::Ref<Movable>> CollectMovables() {
   std::vector<engine::Ref<Movable>> out;
   Game* g = QVBehaviour::game();
   if (!g) return out;
-  for (Movable* m : g->Owner().GetComponentsInChildren<Movable>()) out.emplace_back(m);
+  for (Movable* m : Movable::UnderRoot(g->Owner())) out.emplace_back(m);
   return out;
 }
 

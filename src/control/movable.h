@@ -1,5 +1,7 @@
 #pragma once
 // Movable: the steering hooks touch input calls on every steerable component.
+#include <vector>
+
 #include "foundation/qv_behaviour.h"
 
 namespace engine {
@@ -19,4 +21,13 @@ class Movable : public QVBehaviour {
   virtual void GesturePanUp() {}
   virtual void GesturePanUp(engine::PanRecognizer& pan) { (void)pan; }
   virtual void GesturePanDistance(float distanceX, float distanceY) { (void)distanceX, (void)distanceY; }
+
+  // Every Movable on an active object under `root` (itself included), in hierarchy
+  // order. The touch route asks on every report; a registry of the movables saves
+  // walking the whole level (thousands of objects) each time.
+  static std::vector<Movable*> UnderRoot(const engine::SceneObject& root);
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
 };
