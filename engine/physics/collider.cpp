@@ -42,6 +42,12 @@ void Collider::SetCenter(const Vec3& localCenter) {
   FieldsChanged();
 }
 
+void Collider::SetGroup(uint32_t g) {
+  if (g == group) return;
+  group = g;
+  FieldsChanged();
+}
+
 Rigidbody* Collider::AttachedRigidbody() const { return _physics ? _physics->AttachedBodyOf(*this) : nullptr; }
 
 Bounds Collider::WorldBounds() const {

@@ -54,9 +54,15 @@ class Collider : public Component {
   // Offset of the shape from the object's origin in the object's local space
   // (metres before scale).
   Vec3 center{0.0f};
+  // Colliders sharing a non-zero group never touch each other: no contacts, no
+  // enters (a herd's members, whose mutual contacts mean nothing). 0: no group.
+  // When it changes, pairs that become possible and already overlap carry on as
+  // touching (no enter), as if they had been tracked all along.
+  uint32_t group = 0;
 
   void SetIsTrigger(bool trigger);
   void SetCenter(const Vec3& localCenter);
+  void SetGroup(uint32_t g);
 
   // The rigidbody this collider belongs to (on its object or the nearest
   // parent), or null for a static collider or one outside the physics world.

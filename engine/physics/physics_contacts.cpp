@@ -103,3 +103,58 @@ void PhysicsWorld::Impl::Deliver(const ContactEvent& e) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+void PhysicsWorld::Impl::Regroup(ColliderNative& n, uint32_t group) {
+  const uint32_t old = n.group;
+  n.group = group;
+  btCollisionObject* o = ObjectOf(n);
+  btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
+  if (!proxy) return;
+  // The broadphase reports pairs only when boxes start to overlap: the ones the
+  // change affects are among the objects overlapping this one now.
+  struct Neighbours : btBroadphaseAabbCallback {
+    btBroadphaseProxy* self = nullptr;
+    std::vector<btBroadphaseProxy*>* found = nullptr;
+    bool process(const btBroadphaseProxy* other) override {
+      if (other != self) found->push_back(const_cast<btBroadphaseProxy*>(other));
+      return true;
+    }
+  } neighbours;
+  neighbours.self = proxy;
+  neighbours.found = &regroupScratch;
+  regroupScratch.clear();
+  btVector3 lo, hi;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+  broadphase.aabbTest(lo, hi, neighbours);
+
+  btOverlappingPairCache* cache = broadphase.getOverlappingPairCache();
+  struct Touching : btCollisionWorld::ContactResultCallback {
+    bool touching = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+      if (cp.getDistance() <= ENTER_DISTANCE) touching = true;
+      return 0;
+    }
+  };
+  for (btBroadphaseProxy* p : regroupScratch) {
+    btCollisionObject* other = static_cast<btCollisionObject*>(p->m_clientObject);
+    const ColliderNative* m = physics_detail::NativeOf(other);
+    if (!m || other->getUserIndex() == BURIED) continue;
+    if (group != 0 && m->group == group) {
+      cache->removeOverlappingPair(proxy, p, &dispatcher);
+      continue;
+    }
+    if (old == 0 || m->group != old || !filter.Pair(&n, m)) continue;
+    // A former group mate: the pair starts now, but a touching one has been
+    // touching all along as far as enters go.
+    cache->addOverlappingPair(proxy, p);
+    Touching t;
+    dynamics.contactPairTest(o, other, t);
+    if (t.touching) pairs.Touch(PairTable::Key(n.id, m->id), true);
+  }
+  regroupScratch.clear();
+}
+
+}  // namespace engine

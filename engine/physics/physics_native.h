@@ -68,6 +68,7 @@ struct ColliderNative {
   Vec3 scaledCenter{0.0f};  // centre times lossy scale, metres (object-local axes)
   bool trigger = false;     // applied
   int layer = 0;            // applied; read by the pair filter
+  uint32_t group = 0;       // applied; read by the pair filter
   // Object pose as last synced (Static, Follower).
   Vec3 lastPosition{0.0f};
   Quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -122,8 +123,15 @@ struct BodyNative {
   Quat moveRotation{1.0f, 0.0f, 0.0f, 0.0f};
 
   int index = -1;  // in the world's body list, -1 while unregistered
+  // Kept out of Bullet's world for now: waiting for its colliders, or leaving.
+  bool held = false;
   bool badPoseReported = false;
 };
+
+// Whether the body needs its btRigidBody in Bullet's world. A kinematic body
+// without a solid shape neither touches nor is pushed: its triggers are objects
+// of their own, and leaving it out halves the broadphase of a herd.
+inline bool NeedsBullet(const BodyNative& b) { return !b.seen.isKinematic || b.primary; }
 
 // Bullet's per-axis factors for Rigidbody constraint flags.
 inline btVector3 LinearFactor(int c) {

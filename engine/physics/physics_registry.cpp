@@ -124,6 +124,7 @@ Bounds PhysicsWorld::BoundsOf(const Collider& c) {
 void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   BodyNative& b = rb.Native();
   if (b.index >= 0) return;
+  b.held = true;  // until ResolveDirty has attached its colliders
   b.index = static_cast<int>(bodies.size());
   bodies.push_back(&b);
   b.transform = &rb.GetTransform();
@@ -150,11 +151,13 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
   // The component keeps a copy out of the world; the old body leaves with the next flush.
   if (b.body->getBroadphaseHandle()) ReplaceBody(b, false);
   std::erase(joining, &b);
+  b.held = true;  // detaching its shape must not bring it back
   const std::vector<ColliderNative*> attached = b.attached;
   for (ColliderNative* n : attached) {
     Detach(*n);
     MarkDirty(*n);  // static now, or attached to a body further up
   }
+  b.held = false;
   b.body->clearForces();
   SwapRemove(bodies, b);
   Bind(rb, nullptr);
@@ -223,9 +226,9 @@ void PhysicsWorld::Impl::ResolveDirty() {
     }
   }
   for (BodyNative* b : joining) {
-    if (b->index < 0 || b->body->getBroadphaseHandle()) continue;  // left again, or already in
-    dynamics.addRigidBody(b->body.get(), 1, -1);
-    b->body->forceActivationState(DISABLE_DEACTIVATION);
+    if (b->index < 0) continue;  // left again
+    b->held = false;
+    UpdatePresence(*b);
   }
   joining.clear();
 }
@@ -241,6 +244,7 @@ void PhysicsWorld::Impl::Attach(ColliderNative& n) {
   n.scaledCenter = Finite(n.seen.center) ? n.seen.center : Vec3(0.0f);
   n.trigger = c.isTrigger;
   n.layer = c.Owner().Layer();
+  n.group = c.group;
   n.lastParent = c.Owner().Parent();
 
   BodyNative* b = FindBody(c);
@@ -316,7 +320,22 @@ void PhysicsWorld::Impl::SetBodyShape(BodyNative& b) {
   const Transform& t = *b.transform;
   TeleportBody(b, t.Position(), t.Rotation());
   // Bullet's cached pair algorithms belong to the old shape.
-  if (b.body->getBroadphaseHandle()) ReplaceBody(b, true);
+  if (b.body->getBroadphaseHandle()) {
+    ReplaceBody(b, physics_detail::NeedsBullet(b) && !b.held);
+  } else {
+    UpdatePresence(b);
+  }
+}
+
+void PhysicsWorld::Impl::UpdatePresence(BodyNative& b) {
+  if (b.index < 0 || b.held) return;
+  const bool in = b.body->getBroadphaseHandle() != nullptr;
+  const bool want = physics_detail::NeedsBullet(b);
+  if (in && !want) ReplaceBody(b, false);
+  if (!in && want) {
+    dynamics.addRigidBody(b.body.get(), 1, -1);
+    b.body->forceActivationState(DISABLE_DEACTIVATION);
+  }
 }
 
 btCollisionObject* PhysicsWorld::Impl::ObjectOf(const ColliderNative& n) const {

@@ -169,9 +169,13 @@ void PhysicsWorld::Impl::ApplyBodyFields(BodyNative& b, bool force) {
   body->setGravity(now.useGravity && !now.isKinematic ? ToBt(gravity) : btVector3(0, 0, 0));
   ApplyDamping(b);
 
-  if (kindChanged && body->getBroadphaseHandle()) {
+  if (kindChanged && !body->getBroadphaseHandle() && !b.held) {
+    UpdatePresence(b);
+    for (ColliderNative* n : b.attached)
+      if (n->role == ColliderRole::Follower && !n->trigger) Rebuild(*n);
+  } else if (kindChanged && body->getBroadphaseHandle()) {
     // A body changing kind must leave Bullet's lists and pairs and come back.
-    ReplaceBody(b, true);
+    ReplaceBody(b, physics_detail::NeedsBullet(b) && !b.held);
     // Solid followers' pairs depend on whether their body is dynamic.
     for (ColliderNative* n : b.attached)
       if (n->role == ColliderRole::Follower && !n->trigger) Rebuild(*n);
@@ -263,6 +267,7 @@ void PhysicsWorld::Impl::ApplyColliderFields(ColliderNative& n) {
     n.layer = layer;
     Rebuild(n);  // drops pairs of the old layer, finds those of the new one
   }
+  if (c.group != n.group) Regroup(n, c.group);
   const Transform& t = c.GetTransform();
   const Vec3 scale = t.LossyScale();
   const ColliderFields now{c.Shape(scale), c.center * scale, c.isTrigger};

@@ -1,5 +1,6 @@
 #include "engine/physics/physics_world.h"
 
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -27,6 +28,7 @@ bool PhysicsPairFilter::Pair(const ColliderNative* a, const ColliderNative* b) c
   if (!a || !b) return false;  // a body without a shape touches nothing
   if (!((collides[a->layer] >> b->layer) & 1u)) return false;
   if (a->body && a->body == b->body) return false;  // parts of one body
+  if (a->group != 0 && a->group == b->group) return false;
   if (!a->body && !b->body) return false;           // nothing moves: Bullet would skip it anyway
   if (!a->trigger && !b->trigger) {
     // Solid pairs matter only when one side is pushed by the other.
@@ -71,7 +73,12 @@ btDefaultCollisionConstructionInfo PhysicsWorld::Impl::ConfigurationInfo() {
   return info;
 }
 
-PhysicsWorld::PhysicsWorld(World& world) : WorldSystem(world), _impl(std::make_unique<Impl>(world, *this)) {}
+namespace {
+std::atomic<uint64_t> lastSerial{0};
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(World& world)
+    : WorldSystem(world), _impl(std::make_unique<Impl>(world, *this)), _serial(++lastSerial) {}
 
 PhysicsWorld::~PhysicsWorld() {
   _impl->DetachAll();
@@ -195,7 +202,11 @@ void PhysicsWorld::Simulate(float dt) {
   // 1. Attach new colliders, apply changed fields, layers and scales, teleport
   //    what was moved through its transform.
   m.Sync(Impl::SyncMode::BeforeStep);
-  // 2. One Bullet step of exactly dt (no substeps, no interpolation).
+  // 2. One Bullet step of exactly dt (no substeps, no interpolation). Kinematic
+  //    bodies kept out of Bullet's world get the velocity of their move as the
+  //    step would give it.
+  for (BodyNative* b : m.bodies)
+    if (b->seen.isKinematic && !b->body->getBroadphaseHandle()) b->body->saveKinematicState(dt);
   m.dynamics.stepSimulation(dt, 0);
   // 3. Dynamic bodies' poses into their transforms; followers follow.
   m.WriteBack();

@@ -64,6 +64,7 @@ struct PhysicsWorld::Impl {
   physics_detail::PairTable pairs;
   std::vector<ContactEvent> events;
   std::vector<ContactEvent> delivering;
+  std::vector<btBroadphaseProxy*> regroupScratch;  // Regroup's neighbours, kept to avoid allocating
   uint32_t nextId = 1;
   float stepDt = 0.02f;
   bool autoSync = true;
@@ -85,6 +86,12 @@ struct PhysicsWorld::Impl {
   void ReplaceBody(physics_detail::BodyNative& b, bool join);
   // Finds again the pairs of the objects of `layer` (after a layer matrix change).
   void ReaddPairs(int layer);
+  // Puts b's btRigidBody into Bullet's world or takes it out, as NeedsBullet says
+  // (not while it is held).
+  void UpdatePresence(physics_detail::BodyNative& b);
+  // Applies a new collider group: drops the pairs it now refuses, finds those it
+  // now allows, and keeps those already touching from entering.
+  void Regroup(physics_detail::ColliderNative& n, uint32_t group);
 
   // ---- registration and attachment (physics_registry.cpp) ----
   void AddBody(Rigidbody& rb);

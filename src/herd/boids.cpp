@@ -49,16 +49,20 @@ engine::Vec3 SafeNormalize(const engine::Vec3& v) {
 }
 
 // Auto-sync would walk every body before each of the thousands of flock queries:
-// the flock pays for one sync per frame instead. Members moved earlier in the same
-// frame are then seen where they were at the sync, which a flock does not mind.
+// all flocks of a world share one sync per frame instead. Members moved earlier in
+// the same frame are then seen where they were at the sync, which a flock does not
+// mind.
 class FlockQueryScope {
  public:
-  FlockQueryScope(engine::PhysicsWorld& physics, long frame, long* syncedFrame)
-      : _physics(physics), _restore(syncedFrame && physics.AutoSyncTransforms()) {
+  FlockQueryScope(engine::PhysicsWorld& physics, long frame, bool flock)
+      : _physics(physics), _restore(flock && physics.AutoSyncTransforms()) {
     if (!_restore) return;
-    if (*syncedFrame != frame) {
+    static uint64_t syncedWorld = 0;
+    static long syncedFrame = -1;
+    if (syncedWorld != physics.Serial() || syncedFrame != frame) {
       physics.SyncTransforms();
-      *syncedFrame = frame;
+      syncedWorld = physics.Serial();
+      syncedFrame = frame;
     }
     physics.SetAutoSyncTransforms(false);
   }
@@ -100,7 +104,11 @@ engine::SceneObject* BoidController::Spawn(const engine::Vec3& position) {
 
 // ---- BoidBehaviour ----
 
-void BoidBehaviour::Start() {
+void BoidBehaviour::Start() { Prepare(); }
+
+void BoidBehaviour::Prepare() {
+  if (_prepared) return;
+  _prepared = true;
   noiseOffset = GetWorld().Rng().Value() * NOISE_OFFSET_RANGE;
   if (BoidController* c = controller.Get()) _leader = engine::Ref<DinoLeader>(c->Owner().GetComponent<DinoLeader>());
   _navMeshAgent = engine::Ref<engine::NavMeshAgent>(Owner().GetComponent<engine::NavMeshAgent>());
@@ -154,7 +162,7 @@ bool BoidBehaviour::IsCollidingObstacle(const engine::Vec3& posToCheck,
   const engine::Vec3 c = posToCheck + capsule->center;
   auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
   BoidController* flock = controller.Get();
-  FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), flock ? &flock->_syncedFrame : nullptr);
+  FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), flock != nullptr);
   return physics.OverlapCapsule(c + engine::Vec3(0, h / 2, 0), c - engine::Vec3(0, h / 2, 0), capsule->radius,
                                 arrColliders, maskCollision, engine::QueryTriggers::Ignore) > 0;
 }
@@ -184,7 +192,7 @@ engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition,
 
   auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
   {
-    FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), &c->_syncedFrame);
+    FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), true);
     physics.OverlapSphere(p, c->neighborDist, _neighbours, c->searchLayer, engine::QueryTriggers::Collide);
   }
 

@@ -29,11 +29,6 @@ class BoidController : public engine::Component {
 
   engine::SceneObject* Spawn();
   engine::SceneObject* Spawn(const engine::Vec3& position);
-
- private:
-  friend class BoidBehaviour;
-  // Frame whose physics sync the flock already paid for (queries run without auto-sync).
-  long _syncedFrame = -1;
 };
 
 class BoidBehaviour : public QVBehaviour {
@@ -72,6 +67,10 @@ class BoidBehaviour : public QVBehaviour {
   // The whole per-frame step: nothing while game time is frozen or unless CanFlock().
   void Steer();
 
+  // The start-up step (parts, noise offset, animation speed), once: a member whose
+  // component stays disabled, because its follower drives it, calls this itself.
+  void Prepare();
+
   static constexpr int MIN_FOLLOWERS = 3;
   // Highest rigid-body speed while an agent drives the member. [Units: m/s]
   static constexpr float MAX_AGENT_BODY_SPEED = 3;
@@ -84,6 +83,7 @@ class BoidBehaviour : public QVBehaviour {
   engine::Ref<engine::CapsuleCollider> colliderCapsule;
   engine::Ref<engine::NavMeshAgent> _navMeshAgent;
   engine::Ref<DinoLeader> _leader;
+  bool _prepared = false;
   // Query results, kept between frames so steering allocates nothing.
   std::vector<engine::Collider*> _neighbours;
   std::vector<engine::Collider*> _obstacles;

@@ -1,5 +1,6 @@
 #include "herd/dino_follower.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/animation/animator.h"
@@ -22,7 +23,8 @@
 
 namespace {
 constexpr int BUILDINGS_LAYER = 12;
-// How far beyond its own radius a member's building test looks ahead. [Units: m]
+// How far beyond its own radius a member's building test looks ahead: a member
+// walks a few metres on one query. [Units: m]
 constexpr float CLEAR_MARGIN = 1;
 constexpr float CHASE_SPEED = 15;
 constexpr float AGENT_PERIOD = 1;
@@ -37,6 +39,25 @@ engine::Vec3 Flat(engine::Vec3 v) {
   v.y = 0;
   return v;
 }
+
+// Buildings never move, so a test against them needs no transform sync: with
+// auto-sync on, every query would first walk every body and collider of the level.
+class BuildingQueryScope {
+ public:
+  explicit BuildingQueryScope(engine::PhysicsWorld& physics)
+      : _physics(physics), _restore(physics.AutoSyncTransforms()) {
+    if (_restore) physics.SetAutoSyncTransforms(false);
+  }
+  ~BuildingQueryScope() {
+    if (_restore) _physics.SetAutoSyncTransforms(true);
+  }
+  BuildingQueryScope(const BuildingQueryScope&) = delete;
+  BuildingQueryScope& operator=(const BuildingQueryScope&) = delete;
+
+ private:
+  engine::PhysicsWorld& _physics;
+  bool _restore;
+};
 }  // namespace
 
 void DinoFollower::Awake() {
@@ -45,10 +66,15 @@ void DinoFollower::Awake() {
   _agent = Owner().GetComponent<engine::NavMeshAgent>();
   if (engine::Canvas* c = Owner().GetComponentInChildren<engine::Canvas>(true)) _canvas = &c->Owner();
   _boid = Owner().GetComponentInChildren<BoidBehaviour>(true);
+  // The follower decides when its member flocks (FlockStep): left to itself the
+  // component would query the neighbourhood of every member every frame, resting
+  // and chasing ones included.
+  if (BoidBehaviour* boid = _boid.Get()) boid->SetEnabled(false);
 }
 
 void DinoFollower::Start() {
   Dino::Start();
+  if (BoidBehaviour* boid = _boid.Get()) boid->Prepare();
   Game* g = game();
   if (g && g->state() == States::Playing)
     if (engine::Animator* a = _anim.Get()) a->SetBool("isWalking", true);
@@ -63,7 +89,20 @@ void DinoFollower::OnStateChange(States state) {
 }
 
 void DinoFollower::Update() {
-  if (HasLeader()) RotateToward(FollowPoint());
+  if (!HasLeader()) return;
+  RotateToward(FollowPoint());
+  FlockStep();
+}
+
+void DinoFollower::FlockStep() {
+  BoidBehaviour* boid = _boid.Get();
+  if (!boid || boid->Owner().IsDestroyPending()) return;
+  // Only members walking inside the band flock: an agent steers the far ones, and
+  // one resting at its follow point has nowhere to spread to.
+  engine::NavMeshAgent* agent = _agent.Get();
+  if ((agent && agent->Enabled()) || DistToLeader() <= STOP_DISTANCE) return;
+  if (GetWorld().GetTime().TimeScale() <= 0 || !boid->CanFlock()) return;
+  boid->SteerAlong(boid->ComputeDirection(), boid->Speed());
 }
 
 void DinoFollower::FixedUpdate() { FollowStep(); }
@@ -114,10 +153,20 @@ bool DinoFollower::Blocked(const engine::Vec3& position) {
   auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
   static thread_local std::vector<engine::Collider*> hits;
   const engine::LayerMask mask = engine::LayerBit(BUILDINGS_LAYER);
-  // One wider query clears the next metre of walking at once.
-  if (physics.OverlapSphere(centre, radius + CLEAR_MARGIN, hits, mask, engine::QueryTriggers::Ignore) == 0) {
+  BuildingQueryScope scope(physics);
+  // One wider query clears the next metres of walking at once: up to the nearest
+  // building's box (which holds the building), or its whole reach without one.
+  float clear = radius + CLEAR_MARGIN;
+  if (physics.OverlapSphere(centre, clear, hits, mask, engine::QueryTriggers::Ignore) > 0) {
+    for (const engine::Collider* c : hits) {
+      const engine::Bounds b = c->WorldBounds();
+      const engine::Vec3 outside = glm::max(glm::abs(centre - b.center) - b.extents, engine::Vec3(0.0f));
+      clear = std::min(clear, glm::length(outside));
+    }
+  }
+  if (clear > radius) {
     _clearCenter = centre;
-    _clearRadius = radius + CLEAR_MARGIN;
+    _clearRadius = clear;
     return false;
   }
   _clearRadius = -1;
@@ -194,6 +243,7 @@ void DinoFollower::JoinSteps(DinoLeader* newLeader, int gain, bool dragon) {
   if (DinoLeader* old = _leader.Get()) old->LoseMember(this);
   PlaceFxDeath();
   _leader = newLeader;
+  for (engine::Collider* c : Owner().GetComponents<engine::Collider>()) c->SetGroup(newLeader->HerdGroup());
   newLeader->GainMember(this, gain);
   SetColor();
   BonusSpeed(newLeader->BonusSpeed());

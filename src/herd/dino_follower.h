@@ -53,6 +53,8 @@ class DinoFollower : public Dino {
   void JoinSteps(DinoLeader* newLeader, int gain, bool dragon);
   // The agent hand-over, then the walk toward the follow point inside the band.
   void FollowStep();
+  // The flock's steering for a member walking inside the band, once a frame.
+  void FlockStep();
 
   engine::Ref<DinoLeader> _leader;
   engine::Ref<EnemyIA> _ia;

@@ -33,6 +33,9 @@ long long ScaledCount(float multiplier, int raw) {
 }  // namespace
 
 void DinoLeader::Awake() {
+  static uint32_t lastGroup = 0;
+  if (++lastGroup == 0) ++lastGroup;
+  _herdGroup = lastGroup;
   Dino::Awake();
   _textCount = Owner().GetComponentInChildren<engine::Text>(true);
 }

@@ -49,6 +49,9 @@ class DinoLeader : public Dino {
   void ResetMembers();
   int RemoveOne();
   engine::Vec3 GiveOffset();
+  // The physics group its members' colliders take: contacts inside a herd mean
+  // nothing, so the physics never pairs members of one herd. Never 0.
+  uint32_t HerdGroup() const { return _herdGroup; }
   void UpdateUI();
   void SetInvincible(bool value);
   void Lose(DinoLeader* killer);
@@ -65,6 +68,7 @@ class DinoLeader : public Dino {
   void OnDestroy() override;
 
  private:
+  uint32_t _herdGroup = 0;
   void DefeatSteps();
   // Back to normal speed after the player's winning fight; also when this leader
   // goes away before its timer fires, so the game never stays in slow motion.

@@ -39,7 +39,9 @@ void Dragon::OnStateChange(States state) {
 }
 
 void Dragon::Update() {
-  if (HasLeader()) RotateToward(FollowPoint());
+  if (!HasLeader()) return;
+  RotateToward(FollowPoint());
+  FlockStep();
 }
 
 void Dragon::DropTarget() {

@@ -75,6 +75,31 @@ TEST(DinoFollowerContact, MembersOfDifferentHerdsGoToTheLargerOne) {
   }
 }
 
+TEST(DinoFollowerContact, AMemberWonOverWhileAmongItsMatesWinsNoneOfThemByIt) {
+  // Mates never pair in the physics; once one of them changes herd they do, and
+  // their overlap must read as one that has been going on, not a new contact.
+  HerdScene s;
+  DinoLeader* la = s.Leader(2, {0, 0, 0}, "A");
+  DinoLeader* lb = s.Leader(9, {40, 0, 0}, "B");
+  DinoFollower* m1 = s.Member(la);
+  DinoFollower* m2 = s.Member(la);
+  DinoFollower* mb = s.Member(lb);
+  s.Seconds(0.6f);
+  for (DinoFollower* m : {m1, m2, mb}) m->BonusSpeed(-Dino::MOVEMENT_SPEED);  // they hold their places
+  const engine::Vec3 p = m2->GetTransform().Position();
+  m1->GetTransform().SetPosition(p + engine::Vec3(0.5f, 0, 0));
+  s.Steps(2);
+  ASSERT_EQ(m1->Leader(), la);
+  ASSERT_EQ(m2->Leader(), la);
+
+  mb->GetTransform().SetPosition(p + engine::Vec3(1.1f, 0, 0));  // touches m1 only
+  s.Steps(2);
+  EXPECT_EQ(m1->Leader(), lb);
+  EXPECT_EQ(m2->Leader(), la);
+  s.Steps(5);
+  EXPECT_EQ(m2->Leader(), la);
+}
+
 TEST(DinoFollowerContact, FlyingFlagsMustMatchExceptForAMagnet) {
   struct Case {
     bool magnet, neutral;

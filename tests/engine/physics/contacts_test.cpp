@@ -193,6 +193,105 @@ TEST_F(PhysicsTest, IgnoringLayersWhileOverlappingEndsTheEntryAndRestoringEnters
   EXPECT_EQ(probe->Triggers(), 2) << "still overlapping when the layers collide again: a new entry";
 }
 
+// Members of a herd share a group: their pairs never reach the narrow phase.
+TEST_F(PhysicsTest, CollidersOfOneGroupNeverTouchOthersStillDo) {
+  struct Case {
+    uint32_t a, b;
+    int enters;
+  } cases[] = {{0, 0, 1}, {7, 7, 0}, {7, 8, 1}, {7, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " vs " << c.b);
+    engine::World w;
+    auto& phys = w.GetSystem<engine::PhysicsWorld>();
+    auto mover = [&](const char* name, const Vec3& p, uint32_t group) {
+      SceneObject* o = w.CreateObject(name);
+      o->GetTransform().SetPosition(p);
+      auto* rb = o->AddComponent<Rigidbody>();
+      rb->SetIsKinematic(true);
+      rb->SetUseGravity(false);
+      auto* col = o->AddComponent<engine::SphereCollider>();
+      col->SetIsTrigger(true);
+      col->SetGroup(group);
+      return o;
+    };
+    SceneObject* a = mover("a", Vec3(0), c.a);
+    mover("b", Vec3(0.5f, 0, 0), c.b);
+    auto* probe = a->AddComponent<ContactProbe>();
+    for (int i = 0; i < 5; ++i) w.Step(STEP);
+    EXPECT_EQ(probe->Triggers(), c.enters);
+    EXPECT_EQ(phys.Stats().touchingPairs, c.enters);
+  }
+}
+
+TEST_F(PhysicsTest, ChangingGroupKeepsOverlapsTouchingWithoutNewEnters) {
+  SceneObject* a = Zone("a", Vec3(0), 0.5f);
+  a->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  auto* probe = a->AddComponent<ContactProbe>();
+  SceneObject* b = Ball("b", Vec3(0.5f, 0, 0), 0.5f, 0, false);
+  Body(b)->SetIsKinematic(true);
+  SceneObject* c = Ball("c", Vec3(-0.5f, 0, 0), 0.5f, 0, false);
+  Body(c)->SetIsKinematic(true);
+  Collider* ca = a->GetComponent<Collider>();
+  b->GetComponent<Collider>()->SetGroup(1);
+  c->GetComponent<Collider>()->SetGroup(2);
+  Steps(2);
+  ASSERT_EQ(probe->Triggers(), 2) << "no group of its own yet: both enter";
+
+  // Into b's group: the pair with b ends, c's goes on; nothing enters.
+  ca->SetGroup(1);
+  Steps(3);
+  EXPECT_EQ(probe->Triggers(), 2);
+  EXPECT_EQ(physics.Stats().touchingPairs, 1);
+  // On to c's group: still overlapping b, which it touches again without an enter.
+  ca->SetGroup(2);
+  Steps(3);
+  EXPECT_EQ(probe->Triggers(), 2);
+  EXPECT_EQ(physics.Stats().touchingPairs, 1);
+  EXPECT_EQ(probe->seen.back().collider, b->GetComponent<Collider>()) << "the last enter is still b's first";
+
+  // A direct write is noticed at the next step, and a pair that starts later enters as ever.
+  ca->group = 0;
+  b->GetTransform().SetPosition(Vec3(5, 0, 0));
+  Steps(2);
+  EXPECT_EQ(physics.Stats().touchingPairs, 1) << "c again, without an enter";
+  EXPECT_EQ(probe->Triggers(), 2);
+  b->GetTransform().SetPosition(Vec3(0.5f, 0, 0));
+  Steps(2);
+  EXPECT_EQ(probe->Triggers(), 3);
+  EXPECT_EQ(physics.Stats().touchingPairs, 2);
+}
+
+TEST_F(PhysicsTest, AKinematicBodyWithOnlyTriggersIsNoBulletObjectOfItsOwn) {
+  Zone("zone", Vec3(0), 1.0f)->AddComponent<ContactProbe>();
+  SceneObject* k = Object("k", Vec3(-3, 0, 0));
+  auto* rb = k->AddComponent<Rigidbody>();
+  rb->SetIsKinematic(true);
+  rb->SetUseGravity(false);
+  auto* trigger = k->AddComponent<engine::SphereCollider>();
+  trigger->SetIsTrigger(true);
+  auto* probe = k->AddComponent<ContactProbe>();
+  Steps(1);
+  EXPECT_EQ(physics.Stats().collisionObjects, 2) << "the zone and the trigger";
+
+  // It still moves, reports and has the velocity of its move.
+  rb->MovePosition(Vec3(-1, 0, 0));
+  Steps(1);
+  EXPECT_NEAR(rb->Velocity().x, 2.0f / STEP, 1e-2f);
+  EXPECT_EQ(probe->Triggers(), 1);
+
+  // A solid shape brings the body in, and losing it takes it out again.
+  auto* solid = k->AddComponent<engine::SphereCollider>();
+  Steps(1);
+  EXPECT_EQ(physics.Stats().collisionObjects, 3);
+  world.DestroyImmediate(solid);
+  Steps(1);
+  EXPECT_EQ(physics.Stats().collisionObjects, 2);
+  // So does turning dynamic.
+  rb->SetIsKinematic(false);
+  Steps(1);
+  EXPECT_EQ(physics.Stats().collisionObjects, 3);
+}
+
 TEST_F(PhysicsTest, SphereTriggerAddedAtRunTimeReportsUntilItIsRemoved) {
   // A leader with its capsule, and a neutral dinosaur 3 m away.
   SceneObject* leader = Object("leader", Vec3(0, 1, 0), 9);
