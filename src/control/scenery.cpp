@@ -97,6 +97,11 @@ void DestuctibleCar::Destroyable() {
       const float y = world.Rng().Range(0.0f, 150.0f);
       const float z = world.Rng().Range(-100.0f, 100.0f);
       rb->AddForce(engine::Vec3(x, y, z), engine::ForceMode::Force);
+      // Once the pieces have landed they are scenery: frozen where they lie, they
+      // cost the solver nothing for the rest of the level.
+      rb->Invoke(DEBRIS_SETTLE_SECONDS, [piece = engine::Ref<engine::Rigidbody>(rb)] {
+        if (auto* b = piece.Get()) b->SetIsKinematic(true);
+      });
     }
   }
 

@@ -29,6 +29,8 @@ class DestuctibleCar : public QVBehaviour {
  public:
   static constexpr int CRUSH_LAYER_A = 9;
   static constexpr int CRUSH_LAYER_B = 10;
+  // Game seconds after the burst at which the pieces stop moving. [Units: s]
+  static constexpr float DEBRIS_SETTLE_SECONDS = 4.0f;
 
   engine::TemplateRef<engine::SceneObject> fx;
   engine::TemplateRef<engine::SceneObject> fracture;

@@ -100,6 +100,9 @@ TEST(SceneryCar, ABurstLeavesPushedPiecesInTheTrashAndABigExplosionThatGoesAway)
   s.Step(180);
   EXPECT_FALSE(fxRef) << "the effect removes itself";
   EXPECT_EQ(s.Fractures(), 1) << "the pieces stay until the next home screen";
+  s.Step(static_cast<int>(DestuctibleCar::DEBRIS_SETTLE_SECONDS * 60));
+  for (auto* rb : fracture->GetComponentsInChildren<engine::Rigidbody>())
+    EXPECT_TRUE(rb->IsKinematic()) << rb->Owner().Name() << " settles and stops costing the solver";
   s.game->state(States::Playing);
   s.game->state(States::Home);
   s.Step();
