@@ -116,6 +116,11 @@ std::string Populate(engine::World& world, int target) {
   if (leaders.empty()) return "no rival leaders on the map";
   for (size_t i = 0; i < added.size(); i += 3)
     if (DinoFollower* f = added[i].Get(); f && !f->HasLeader()) f->JoinTeam(leaders[(i / 3) % leaders.size()]);
+  // Every leader counts the same (invincible): ties never end a fight, so the
+  // level under measure keeps all its dinosaurs instead of ending at the first
+  // meeting of two big herds, while neutrals still join and herds still walk.
+  for (DinoLeader* l : leaders) l->SetInvincible(true);
+  if (mine) const_cast<DinoLeader*>(mine)->SetInvincible(true);
   return "";
 }
 

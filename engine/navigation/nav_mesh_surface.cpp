@@ -54,6 +54,7 @@ void NavMeshSurface::Awake() {
   NavMeshBuildSettings settings;
   settings.cellSize = cellSize;
   settings.agentRadius = agentRadius;
+  settings.maxAgents = maxAgents;
 
   const std::string key = cacheKey.empty() ? FingerprintKey(input.Fingerprint()) : cacheKey;
   NavMeshBuildResult r = GetWorld().GetSystem<NavMeshSystem>().BuildOrGetCached(key, input, settings);

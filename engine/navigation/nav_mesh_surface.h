@@ -18,6 +18,8 @@ class NavMeshSurface : public Component {
   std::string cacheKey;     // one mesh per key (the map template's path)
   float cellSize = 0.3f;
   float agentRadius = 0.5f;
+  // Agents the crowd holds at once: every roaming dinosaur of a crowded level.
+  int maxAgents = 12288;
 
   bool Built() const { return _built; }
 

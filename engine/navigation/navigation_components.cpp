@@ -29,7 +29,8 @@ void RegisterNavigationComponents() {
         .Field("obstacleLayers", &NavMeshSurface::obstacleLayers)
         .Field("cacheKey", &NavMeshSurface::cacheKey)
         .Field("cellSize", &NavMeshSurface::cellSize)
-        .Field("agentRadius", &NavMeshSurface::agentRadius);
+        .Field("agentRadius", &NavMeshSurface::agentRadius)
+        .Field("maxAgents", &NavMeshSurface::maxAgents);
   });
 }
 
