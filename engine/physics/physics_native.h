@@ -11,10 +11,42 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/scene/scene_object.h"
 
 namespace engine::physics_detail {
 
 struct BodyNative;
+
+// A transform's world pose as last read, reused while the transform reports no
+// change since: most objects never move, and composing the pose through the
+// parent chain is what a sync spends its time on. Holds exactly what
+// Position() and Rotation() return, so comparisons against it are unchanged.
+struct CachedPose {
+  uint64_t token = 0;  // Transform::ChangeToken at the read; 0 before the first
+  Vec3 position{0.0f};
+  Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  const CachedPose& Read(const Transform& t) {
+    if (token == 0 || t.ChangedSince(token)) {
+      token = Transform::ChangeToken();
+      position = t.Position();
+      rotation = t.Rotation();
+    }
+    return *this;
+  }
+};
+
+// The same for the lossy scale, which colliders read every sync.
+struct CachedScale {
+  uint64_t token = 0;
+  Vec3 scale{1.0f};
+  Vec3 Read(const Transform& t) {
+    if (token == 0 || t.ChangedSince(token)) {
+      token = Transform::ChangeToken();
+      scale = t.LossyScale();
+    }
+    return scale;
+  }
+};
 
 // How a registered collider stands in the Bullet world.
 enum class ColliderRole {
@@ -73,6 +105,8 @@ struct ColliderNative {
   Vec3 lastPosition{0.0f};
   Quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
   SceneObject* lastParent = nullptr;
+  CachedPose pose;  // of `transform`
+  CachedScale scale;
 
   int index = -1;  // in the world's collider list, -1 while unregistered
   bool dirty = false;  // attachment must be resolved again
@@ -116,6 +150,7 @@ struct BodyNative {
   // Object pose as last synced.
   Vec3 lastPosition{0.0f};
   Quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  CachedPose pose;  // of `transform`
   Vec3 preStepVelocity{0.0f};
 
   bool hasMovePosition = false, hasMoveRotation = false;

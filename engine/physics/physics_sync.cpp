@@ -12,6 +12,7 @@ namespace engine {
 using physics_detail::AngularFactor;
 using physics_detail::BodyFields;
 using physics_detail::BodyNative;
+using physics_detail::CachedPose;
 using physics_detail::ColliderFields;
 using physics_detail::ColliderNative;
 using physics_detail::ColliderRole;
@@ -91,8 +92,8 @@ void PhysicsWorld::Impl::TeleportBody(BodyNative& b, const Vec3& position, const
 void PhysicsWorld::Impl::PlaceFollowers(BodyNative& b, bool updateAabbs) {
   for (ColliderNative* n : b.attached) {
     if (n->role != ColliderRole::Follower) continue;
-    const Transform& t = *n->transform;
-    PlaceCollisionObject(*n, t.Position(), t.Rotation(), updateAabbs);
+    const CachedPose& pose = n->pose.Read(*n->transform);
+    PlaceCollisionObject(*n, pose.position, pose.rotation, updateAabbs);
   }
 }
 
@@ -187,8 +188,9 @@ void PhysicsWorld::Impl::SyncBody(BodyNative& b, SyncMode mode) {
   if (mode != SyncMode::Teleports) ApplyBodyFields(b, false);
   if (beforeStep && b.dampingDt != stepDt) ApplyDamping(b);
   Transform& t = *b.transform;
-  const Vec3 p = t.Position();
-  const Quat q = t.Rotation();
+  const CachedPose& pose = b.pose.Read(t);
+  const Vec3 p = pose.position;
+  const Quat q = pose.rotation;
   if (p != b.lastPosition || q != b.lastRotation) TeleportBody(b, p, q);
   // Moves belong to the next step: queries before it see the body where it is.
   if (beforeStep && (b.hasMovePosition || b.hasMoveRotation)) {
@@ -202,11 +204,13 @@ void PhysicsWorld::Impl::SyncBody(BodyNative& b, SyncMode mode) {
     if (b.seen.isKinematic) {
       // Only the pose moves: Bullet derives the velocity that pushes others
       // from the interpolation pose, which stays where the body was.
-      b.lastPosition = t.Position();
-      b.lastRotation = t.Rotation();
+      b.pose.Read(t);
+      b.lastPosition = b.pose.position;
+      b.lastRotation = b.pose.rotation;
       b.body->setWorldTransform(BodyFrame(b, b.lastPosition, b.lastRotation));
     } else {
-      TeleportBody(b, t.Position(), t.Rotation());
+      b.pose.Read(t);
+      TeleportBody(b, b.pose.position, b.pose.rotation);
     }
   }
   if (beforeStep) b.preStepVelocity = ToVec3(b.body->getLinearVelocity());
@@ -224,8 +228,10 @@ void PhysicsWorld::Impl::WriteBack() {
     const Quat q = ToQuat(tr.getRotation());
     t.SetPosition(ToVec3(tr.getOrigin()) - q * b->offsetPosition);
     if ((b->seen.constraints & FREEZE_ROTATION) != FREEZE_ROTATION) t.SetRotation(q);
-    b->lastPosition = t.Position();
-    b->lastRotation = t.Rotation();
+    // Read back through the cache, so the next sync knows this pose as its own.
+    b->pose.Read(t);
+    b->lastPosition = b->pose.position;
+    b->lastRotation = b->pose.rotation;
     // Followers take their new poses now (their boxes are refreshed before a
     // query, or by Bullet in the next step).
     PlaceFollowers(*b, false);
@@ -268,8 +274,7 @@ void PhysicsWorld::Impl::ApplyColliderFields(ColliderNative& n) {
     Rebuild(n);  // drops pairs of the old layer, finds those of the new one
   }
   if (c.group != n.group) Regroup(n, c.group);
-  const Transform& t = c.GetTransform();
-  const Vec3 scale = t.LossyScale();
+  const Vec3 scale = n.scale.Read(c.GetTransform());
   const ColliderFields now{c.Shape(scale), c.center * scale, c.isTrigger};
   if (now == n.seen) return;
   if (now.trigger != n.seen.trigger) {
@@ -295,9 +300,9 @@ void PhysicsWorld::Impl::ApplyColliderFields(ColliderNative& n) {
 
 void PhysicsWorld::Impl::SyncCollider(ColliderNative& n, bool beforeStep) {
   if (n.role != ColliderRole::Static && n.role != ColliderRole::Follower) return;
-  const Transform& t = *n.transform;
-  const Vec3 p = t.Position();
-  const Quat q = t.Rotation();
+  const CachedPose& pose = n.pose.Read(*n.transform);
+  const Vec3 p = pose.position;
+  const Quat q = pose.rotation;
   if (p == n.lastPosition && q == n.lastRotation) return;
   // Bullet updates active objects' boxes in its step; static ones sleep.
   PlaceCollisionObject(n, p, q, n.role == ColliderRole::Static || !beforeStep);

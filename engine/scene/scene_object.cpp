@@ -1,6 +1,7 @@
 #include "engine/scene/scene_object.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
@@ -8,6 +9,35 @@
 namespace engine {
 
 // ---- Transform ----
+
+namespace {
+// Atomic only so that worlds on different threads stay sound; order is never
+// relied on across threads (a chain belongs to one world).
+std::atomic<uint64_t> g_transformClock{0};
+uint64_t Tick() { return g_transformClock.fetch_add(1, std::memory_order_relaxed) + 1; }
+}  // namespace
+
+// The owner's parent is not set yet (nor initialised): a new object is a root.
+Transform::Transform(SceneObject& owner) : _owner(&owner), _stamp(Tick()) {}
+
+void Transform::Touch() {
+  _stamp = Tick();
+  _stampedParent = _owner->Parent();
+}
+
+uint64_t Transform::ChangeToken() { return g_transformClock.load(std::memory_order_relaxed); }
+
+bool Transform::ChangedSince(uint64_t token) const {
+  for (const Transform* t = this; t; t = t->Parent()) {
+    const SceneObject* parent = t->_owner->Parent();
+    if (parent != t->_stampedParent) {
+      t->_stamp = Tick();
+      t->_stampedParent = parent;
+    }
+    if (t->_stamp > token) return true;
+  }
+  return false;
+}
 
 Transform* Transform::Parent() const {
   SceneObject* p = _owner->Parent();
@@ -19,9 +49,12 @@ int Transform::ChildCount() const { return _owner->ChildCount(); }
 Transform& Transform::GetChild(int index) const { return _owner->Child(index).GetTransform(); }
 
 Mat4 Transform::LocalToWorld() const {
+  if (_matrixToken != 0 && !ChangedSince(_matrixToken)) return _worldMatrix;
+  _matrixToken = ChangeToken();
   Mat4 local = glm::translate(Mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
                glm::scale(Mat4(1.0f), _localScale);
-  if (const Transform* p = Parent()) return p->LocalToWorld() * local;
+  if (const Transform* p = Parent()) local = p->LocalToWorld() * local;
+  _worldMatrix = local;
   return local;
 }
 
@@ -36,11 +69,16 @@ void Transform::SetPosition(const Vec3& pos) {
   } else {
     _localPosition = pos;
   }
+  Touch();
 }
 
 Quat Transform::Rotation() const {
-  if (const Transform* p = Parent()) return glm::normalize(p->Rotation() * _localRotation);
-  return _localRotation;
+  const Transform* p = Parent();
+  if (!p) return _localRotation;
+  if (_rotationToken != 0 && !ChangedSince(_rotationToken)) return _worldRotation;
+  _rotationToken = ChangeToken();
+  _worldRotation = glm::normalize(p->Rotation() * _localRotation);
+  return _worldRotation;
 }
 
 void Transform::SetRotation(const Quat& q) {
@@ -49,6 +87,7 @@ void Transform::SetRotation(const Quat& q) {
   } else {
     _localRotation = glm::normalize(q);
   }
+  Touch();
 }
 
 Vec3 Transform::LossyScale() const {
@@ -157,6 +196,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
   } else {
     _world->_roots.push_back(std::move(self));
   }
+  _transform.Touch();  // the world pose now composes through another chain
   if (worldPositionStays) {
     _transform.SetPosition(pos);
     _transform.SetRotation(rot);

@@ -5,6 +5,7 @@
 // Objects are created through World (CreateObject, Instantiate) and destroyed
 // through World (Destroy at the end of the frame, DestroyImmediate at once).
 // A parent owns its children; the world owns the roots.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -22,21 +23,33 @@ namespace engine {
 class SceneObject;
 
 // Local position, rotation and scale relative to the parent; world values are
-// composed through the parent chain on every read (hierarchies here are shallow).
+// composed through the parent chain, and kept until something up the chain changes.
 class Transform {
  public:
-  explicit Transform(SceneObject& owner) : _owner(&owner) {}
+  explicit Transform(SceneObject& owner);
 
   SceneObject& Owner() const { return *_owner; }
 
   Vec3 LocalPosition() const { return _localPosition; }
-  void SetLocalPosition(const Vec3& p) { _localPosition = p; }
+  void SetLocalPosition(const Vec3& p) {
+    _localPosition = p;
+    Touch();
+  }
   Quat LocalRotation() const { return _localRotation; }
-  void SetLocalRotation(const Quat& q) { _localRotation = glm::normalize(q); }
+  void SetLocalRotation(const Quat& q) {
+    _localRotation = glm::normalize(q);
+    Touch();
+  }
   Vec3 LocalScale() const { return _localScale; }
-  void SetLocalScale(const Vec3& s) { _localScale = s; }
+  void SetLocalScale(const Vec3& s) {
+    _localScale = s;
+    Touch();
+  }
   Vec3 LocalEulerAngles() const { return EulerFromQuat(_localRotation); }
-  void SetLocalEulerAngles(const Vec3& degrees) { _localRotation = QuatFromEuler(degrees); }
+  void SetLocalEulerAngles(const Vec3& degrees) {
+    _localRotation = QuatFromEuler(degrees);
+    Touch();
+  }
 
   Vec3 Position() const;
   void SetPosition(const Vec3& p);
@@ -63,8 +76,35 @@ class Transform {
   int ChildCount() const;
   Transform& GetChild(int index) const;
 
+  // ---- change tracking ----
+  // Lets a reader that caches world values (the physics sync) skip objects that
+  // did not move. Every local edit (setters, a new parent) stamps the transform
+  // from one clock shared by all transforms, so a single remembered token covers
+  // the whole parent chain.
+  //
+  // A token for ChangedSince: the clock's current value. Take it before reading
+  // the world values it is to vouch for.
+  static uint64_t ChangeToken();
+  // Whether the world pose or scale may differ from what it was when `token`
+  // was taken: this transform or an ancestor was edited or reparented since.
+  // May answer true when nothing changed in value; never false after a change.
+  bool ChangedSince(uint64_t token) const;
+
  private:
+  friend class SceneObject;
+  void Touch();
+
   SceneObject* _owner;
+  // Clock value of the last local edit. Mutable: a reparenting done by World
+  // directly is noticed (and stamped) on the next ChangedSince.
+  mutable uint64_t _stamp = 0;
+  mutable const SceneObject* _stampedParent = nullptr;  // parent as of _stamp
+  // World matrix and rotation as last composed, each valid while nothing up
+  // the chain changed since its token (0: none). Reads are single-threaded.
+  mutable uint64_t _matrixToken = 0;
+  mutable uint64_t _rotationToken = 0;
+  mutable Mat4 _worldMatrix{1.0f};
+  mutable Quat _worldRotation = kIdentityQuat;
   Vec3 _localPosition{0.0f};
   Quat _localRotation = kIdentityQuat;
   Vec3 _localScale{1.0f};
