@@ -157,7 +157,9 @@ TEST(Spawner, SpawnHeightIsTwiceTheCentreHeight) {
     SpawnScene s({0, y, 0});
     s.g.scene.game->state(States::Playing);
     for (engine::SceneObject* c : s.g.scene.game->map()->Owner().Children())
-      if (c->Name() == "NeutralA") EXPECT_FLOAT_EQ(c->GetTransform().Position().y, 2 * y);
+      if (c->Name() == "NeutralA") {
+        EXPECT_FLOAT_EQ(c->GetTransform().Position().y, 2 * y);
+      }
     EXPECT_EQ(s.CountOnMap("NeutralA"), 3);
   }
 }
