@@ -176,7 +176,9 @@ TEST_P(MapData, ParkedCarsStandClearOfBuildingsAndFollowers) {
     if (auto* box = car->Owner().GetComponent<engine::BoxCollider>()) cars.push_back(box->WorldBounds());
   for (Building* b : map->Owner().GetComponentsInChildren<Building>(true))
     if (auto* box = b->Owner().GetComponent<engine::BoxCollider>()) buildings.push_back(box->WorldBounds());
-  if (GetParam().city) EXPECT_GE(cars.size(), 20u) << "cars parked along the streets";
+  if (GetParam().city) {
+    EXPECT_GE(cars.size(), 20u) << "cars parked along the streets";
+  }
 
   constexpr float kBodyRadius = 0.5f;
   for (const engine::Bounds& car : cars) {
