@@ -108,7 +108,7 @@ std::string Populate(engine::World& world, int target) {
   // player's herd grows by play; a herd handed to it would end the level at
   // the first rival it meets.
   const Player* player = QVBehaviour::player();
-  const DinoLeader* mine = player && player->GetCharacter() ? player->GetCharacter()->Leader() : nullptr;
+  DinoLeader* mine = player && player->GetCharacter() ? player->GetCharacter()->Leader() : nullptr;
   std::vector<DinoLeader*> leaders;
   for (engine::SceneObject* root : world.Roots())
     for (DinoLeader* l : root->GetComponentsInChildren<DinoLeader>())
@@ -120,7 +120,7 @@ std::string Populate(engine::World& world, int target) {
   // level under measure keeps all its dinosaurs instead of ending at the first
   // meeting of two big herds, while neutrals still join and herds still walk.
   for (DinoLeader* l : leaders) l->SetInvincible(true);
-  if (mine) const_cast<DinoLeader*>(mine)->SetInvincible(true);
+  if (mine) mine->SetInvincible(true);
   return "";
 }
 

@@ -3,6 +3,7 @@
 // (play) of the virtual-camera rig; zooms out as the player's herd grows and hides
 // the building in the line of sight.
 #include "foundation/qv_behaviour.h"
+#include "game/layers.h"
 #include "game/states.h"
 
 namespace engine {
@@ -15,7 +16,7 @@ class Transform;
 
 class Cam : public QVBehaviour {
  public:
-  static constexpr int BUILDING_LAYER = 12;
+  static constexpr int BUILDING_LAYER = Layers::BUILDINGS;
 
   engine::Ref<engine::Camera> qvCamera;
   engine::Ref<engine::VirtualCamera> gameCam;

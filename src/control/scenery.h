@@ -5,6 +5,7 @@
 
 #include "engine/data/field_traits.h"
 #include "foundation/qv_behaviour.h"
+#include "game/layers.h"
 
 namespace engine {
 class MeshRenderer;
@@ -27,8 +28,8 @@ class Building : public QVBehaviour {
 
 class DestuctibleCar : public QVBehaviour {
  public:
-  static constexpr int CRUSH_LAYER_A = 9;
-  static constexpr int CRUSH_LAYER_B = 10;
+  static constexpr int CRUSH_LAYER_A = Layers::LEADERS;
+  static constexpr int CRUSH_LAYER_B = Layers::FOLLOWERS;
   // Game seconds after the burst at which the pieces stop moving. [Units: s]
   static constexpr float DEBRIS_SETTLE_SECONDS = 4.0f;
 

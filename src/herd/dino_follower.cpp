@@ -14,6 +14,7 @@
 #include "engine/tween/tween_system.h"
 #include "engine/ui/canvas.h"
 #include "game/game.h"
+#include "game/layers.h"
 #include "game/player.h"
 #include "game/services_calls.h"
 #include "herd/boids.h"
@@ -22,7 +23,6 @@
 #include "herd/enemy_ia.h"
 
 namespace {
-constexpr int BUILDINGS_LAYER = 12;
 // How far beyond its own radius a member's building test looks ahead: a member
 // walks a few metres on one query. [Units: m]
 constexpr float CLEAR_MARGIN = 1;
@@ -152,7 +152,7 @@ bool DinoFollower::Blocked(const engine::Vec3& position) {
   if (_clearRadius >= 0 && glm::length(centre - _clearCenter) + radius <= _clearRadius) return false;
   auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
   static thread_local std::vector<engine::Collider*> hits;
-  const engine::LayerMask mask = engine::LayerBit(BUILDINGS_LAYER);
+  const engine::LayerMask mask = engine::LayerBit(Layers::BUILDINGS);
   BuildingQueryScope scope(physics);
   // One wider query clears the next metres of walking at once: up to the nearest
   // building's box (which holds the building), or its whole reach without one.

@@ -14,16 +14,17 @@
 // each walk every body); LateUpdate syncs once, after the agents have moved and
 // before the flock, which runs at the default order, queries.
 #include "engine/scene/component.h"
+#include "game/layers.h"
 
 class HerdPhysics : public engine::Component {
  public:
-  static constexpr int LAYER_GROUND = 8;
-  static constexpr int LAYER_LEADERS = 9;
-  static constexpr int LAYER_FOLLOWERS = 10;
-  static constexpr int LAYER_BUILDINGS = 12;
-  static constexpr int LAYER_CARS = 13;
-  static constexpr int LAYER_DEBRIS = 14;
-  static constexpr int LAYER_PICKUPS = 15;
+  static constexpr int LAYER_GROUND = Layers::GROUND;
+  static constexpr int LAYER_LEADERS = Layers::LEADERS;
+  static constexpr int LAYER_FOLLOWERS = Layers::FOLLOWERS;
+  static constexpr int LAYER_BUILDINGS = Layers::BUILDINGS;
+  static constexpr int LAYER_CARS = Layers::CARS;
+  static constexpr int LAYER_DEBRIS = Layers::DEBRIS;
+  static constexpr int LAYER_PICKUPS = Layers::PICKUPS;
   // Runs before every default-order LateUpdate (the flock's).
   static constexpr int EXECUTION_ORDER = -300;
 

@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "game/game.h"
+#include "game/layers.h"
 #include "game/player.h"
 #include "game/services_calls.h"
 #include "herd/dino_leader.h"
@@ -22,7 +23,7 @@
 namespace {
 
 // Leaders collide with one another only outside the home screen.
-constexpr int kLeaderLayer = 9;
+constexpr int kLeaderLayer = Layers::LEADERS;
 
 void SetGameState(States s) {
   if (Game* g = QVBehaviour::game()) g->state(s);
