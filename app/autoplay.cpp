@@ -12,6 +12,8 @@
 #include "engine/input/gesture_dispatcher.h"
 #include "engine/input/screen.h"
 #include "engine/navigation/nav_mesh_system.h"
+#include "engine/outside/ad_mediation.h"
+#include "engine/outside/outside_services.h"
 #include "engine/scene/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_system.h"
@@ -24,6 +26,8 @@
 #include "herd/dino_follower.h"
 #include "herd/dino_leader.h"
 #include "herd/dragon.h"
+#include "powers/bonus_menu.h"
+#include "powers/bonus_module.h"
 #include "options.h"
 #include "ui/menus.h"
 
@@ -86,6 +90,7 @@ std::string LevelRecord::ToJson() const {
   j["rivals"] = rivals;
   j["rivals_beaten"] = rivalsBeaten;
   j["dragon_won"] = dragonWon;
+  j["bonuses"] = bonuses;
   return j.dump();
 }
 
@@ -99,7 +104,16 @@ std::string AutoplaySummary::ToJson() const {
   return j.dump();
 }
 
-Autoplayer::Autoplayer(engine::World& world) : _world(world) {}
+Autoplayer::Autoplayer(engine::World& world, uint64_t choiceSeed) : _world(world), _choiceSeed(choiceSeed) {}
+
+// The player's n-th choice of the run: splitmix64 over the seed, so choices
+// are the same for a seed whatever the game draws meanwhile.
+uint64_t Autoplayer::Choice() {
+  uint64_t z = _choiceSeed + 0x9e3779b97f4a7c15ull * ++_choices;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
 
 DinoLeader* Autoplayer::PlayerLeader() const {
   Player* p = QVBehaviour::player();
@@ -118,6 +132,13 @@ void Autoplayer::BeforeFrame() {
   ++_framesSinceProgress;
   Game* game = QVBehaviour::game();
   if (!game) return;
+  if (auto* outside = _world.FindSystem<engine::OutsideServices>()) {
+    if (engine::AdOverlay* ad = outside->AdMediation().Overlay(); ad && ad->Visible()) {
+      ReleaseTouch();
+      WatchAdvert();
+      return;
+    }
+  }
   if (game->state() == States::Playing && _inLevel) {
     // A pause page freezes game time; a player taps on to go on playing.
     if (MenuHalfTime* pause = _pause.Get(); pause && pause->Owner().ActiveInHierarchy()) {
@@ -150,6 +171,7 @@ void Autoplayer::AfterFrame() {
     }
     _lastState = state;
     _stateFrame = _frame;
+    _offerDecided = false;
     _lastTapFrame = _frame - TAP_INTERVAL + MENU_SETTLE;
   }
   if (_inLevel) {
@@ -187,6 +209,11 @@ void Autoplayer::BeginLevel() {
   _escapeUntil = 0;
   _lastPowerTime = -1000;
   _wantPower = false;
+  _lastInvincibleTime = -1000;
+  _wantInvincible = false;
+  _current.bonuses.clear();
+  for (const Bonus* b : BonusModule::GetActiveBonuses()) _current.bonuses.push_back(b->key);
+  std::sort(_current.bonuses.begin(), _current.bonuses.end());
   if (DinoLeader* me = PlayerLeader()) _lastProgressPos = me->GetTransform().Position();
   _lastProgressTime = 0;
 }
@@ -216,7 +243,9 @@ void Autoplayer::DriveMenus() {
   engine::Button* target = nullptr;
   switch (game->state()) {
     case States::Home:
-      if (MenuHome* m = game->menuHome.Get()) target = m->bPlay.Get();
+      target = BonusOfferButton();
+      if (!target)
+        if (MenuHome* m = game->menuHome.Get()) target = m->bPlay.Get();
       break;
     case States::Lose:
       if (MenuLose* m = game->menuLose.Get()) target = m->bRetry.Get();
@@ -284,6 +313,43 @@ bool Autoplayer::Tap(engine::Button* button) {
   return true;
 }
 
+// The home screen's bonus offer, while it is up: once per visit the player
+// either asks for one of its bonuses (watching the advert to the end or not,
+// by its own draw) or dismisses it.
+engine::Button* Autoplayer::BonusOfferButton() {
+  MenuHome* home = QVBehaviour::game()->menuHome.Get();
+  auto* offer = home ? dynamic_cast<BonusMenu*>(home->bonusMenu.Get()) : nullptr;
+  if (!offer || !offer->Owner().ActiveInHierarchy()) return nullptr;
+  engine::Button* no = offer->bNoThanks.Get();
+  if (!no || !no->Owner().ActiveInHierarchy()) return nullptr;  // taken: fading out
+  std::vector<BonusButton*> bonuses;
+  for (const auto& b : offer->bonusBtn)
+    if (BonusButton* button = b.Get())
+      if (engine::Button* a = button->bActivate.Get(); a && a->IsInteractable() && button->data) bonuses.push_back(button);
+  if (!_offerDecided) {
+    _offerDecided = true;
+    _takeOffer = !bonuses.empty() && Choice() % 3 == 0;
+    _closeAdvertEarly = Choice() % 4 == 0;
+    if (_takeOffer) {
+      BonusButton* pick = bonuses[Choice() % bonuses.size()];
+      engine::log::Info("autoplay: asks for the bonus " + pick->data->key +
+                        (_closeAdvertEarly ? " and will close the advert early" : ""));
+      return pick->bActivate.Get();
+    }
+  }
+  return no;
+}
+
+// A full-screen advert is up: a rewarded one is closed early when the player
+// chose so, an interstitial as soon as it may be; otherwise it runs out.
+void Autoplayer::WatchAdvert() {
+  auto* outside = _world.FindSystem<engine::OutsideServices>();
+  engine::AdOverlay* ad = outside ? outside->AdMediation().Overlay() : nullptr;
+  if (!ad || !ad->CloseAllowed()) return;
+  const bool rewarded = ad->Format() == engine::AdFormat::Rewarded;
+  if (!rewarded || _closeAdvertEarly) ad->Close();
+}
+
 // ---- touches ----
 
 void Autoplayer::TouchDown(Vec2 at) {
@@ -335,6 +401,12 @@ void Autoplayer::Steer() {
   if (_wantPower) {
     _wantPower = false;
     PressPower();
+    return;
+  }
+  if (_wantInvincible) {
+    _wantInvincible = false;
+    MenuGame* menu = QVBehaviour::game()->menuGame.Get();
+    Tap(menu ? menu->bInvincible.Get() : nullptr);
     return;
   }
 
@@ -499,6 +571,16 @@ void Autoplayer::Decide() {
       _lastPowerTime = now;
     }
   }
+  // Invincibility (a bonus) when a herd that would beat us is at hand.
+  engine::Button* invincible = menu ? menu->bInvincible.Get() : nullptr;
+  if (invincible && invincible->IsInteractable() && !_wantPower && now - _lastInvincibleTime > POWER_COOLDOWN) {
+    bool danger = false;
+    for (const Threat& t : _threats) danger |= Length2(Flat(t.position) - Flat(pos)) < t.radius + 3.0f;
+    if (danger) {
+      _wantInvincible = true;
+      _lastInvincibleTime = now;
+    }
+  }
 }
 
 void Autoplayer::PressPower() {
@@ -521,7 +603,7 @@ int RunAutoplay(GameApp& app, const Options& options, std::FILE* records) {
 
   const bool json = options.report == "json";
   const auto wallStart = std::chrono::steady_clock::now();
-  Autoplayer bot(app.GetWorld());
+  Autoplayer bot(app.GetWorld(), options.seed.value_or(0));
   AutoplaySummary total;
   long frame = 0;
   while (total.levels < options.levels) {

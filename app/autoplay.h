@@ -45,6 +45,7 @@ struct LevelRecord {
   int rivals = 0;           // computer leaders spawned for the level
   int rivalsBeaten = 0;
   bool dragonWon = false;   // the level's dragon joined the player's herd
+  std::vector<std::string> bonuses;  // keys of the bonuses active at the start, sorted
 
   std::string ToJson() const;
 };
@@ -59,7 +60,9 @@ class Autoplayer {
   // Length of the steering drag from the touch-down point. [Units: reference pixels]
   static constexpr float DRAG_LENGTH = 180.0f;
 
-  explicit Autoplayer(engine::World& world);
+  // `choiceSeed` drives the player's own choices (taking a bonus offer, closing
+  // its advert early), never the world's generator.
+  explicit Autoplayer(engine::World& world, uint64_t choiceSeed = 0);
 
   // Queues this frame's input (taps, drag moves). Call before World::Step.
   void BeforeFrame();
@@ -88,6 +91,9 @@ class Autoplayer {
   void Steer();
   void Decide();
   void PressPower();
+  engine::Button* BonusOfferButton();
+  void WatchAdvert();
+  uint64_t Choice();
   bool Tap(engine::Button* button);
   engine::Button* PageButton(engine::SceneObject& page) const;
   void TouchDown(engine::Vec2 at);
@@ -128,6 +134,15 @@ class Autoplayer {
   int _escapeSide = 1;
   double _lastPowerTime = -1000;
   bool _wantPower = false;
+  double _lastInvincibleTime = -1000;
+  bool _wantInvincible = false;
+
+  // The bonus offer of the current home screen.
+  uint64_t _choiceSeed = 0;
+  uint64_t _choices = 0;
+  bool _offerDecided = false;
+  bool _takeOffer = false;
+  bool _closeAdvertEarly = false;
 
   // The level under way.
   bool _inLevel = false;

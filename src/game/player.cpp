@@ -66,8 +66,14 @@ void Player::IsGiant(bool value) {
   if (value == _isGiant) return;
   _isGiant = value;
   if (!value) return;  // the leader does not shrink back
-  if (auto* c = _character.Get())
-    if (auto* pu = c->Owner().GetComponent<PowerUser>()) pu->Growth(3);
+  // A character kept from the last level may be grown already: the bonus turns
+  // the flag off and on at every level start, and growing it again would triple
+  // its count once more each time.
+  Character* c = _character.Get();
+  PowerUser* pu = c ? c->Owner().GetComponent<PowerUser>() : nullptr;
+  if (!pu || _grownCharacter.Get() == c) return;
+  pu->Growth(GIANT_GROWTH);
+  _grownCharacter = c;
 }
 
 void Player::SetInvincible() {

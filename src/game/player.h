@@ -28,7 +28,9 @@ class Player : public QVBehaviour {
 
  private:
   void ReplaceBeatenCharacter();
+  static constexpr float GIANT_GROWTH = 3;
   engine::Ref<Character> _character;
+  engine::Ref<Character> _grownCharacter;  // the character the giant flag grew
   bool _isGiant = false;
 };
 

@@ -31,11 +31,12 @@ inline const char* kGameRoot = R"({
   "children": [{"template": "UI/Menus", "name": "UI"}, {"name": "Trash"}]
 })";
 
-// Builds the root in `world`, whose resources must reach the game's data.
-inline engine::SceneObject* BuildGameRoot(engine::World& world) {
+// Builds the root (`text`, kGameRoot by default) in `world`, whose resources
+// must reach the game's data.
+inline engine::SceneObject* BuildGameRoot(engine::World& world, const char* text = kGameRoot) {
   RegisterAllComponents();
   std::string error;
-  engine::TemplatePtr tpl = engine::ParseTemplate(world, "Tests/GameRoot", "Tests/GameRoot.json", kGameRoot, error);
+  engine::TemplatePtr tpl = engine::ParseTemplate(world, "Tests/GameRoot", "Tests/GameRoot.json", text, error);
   EXPECT_TRUE(tpl) << error;
   if (!tpl) return nullptr;
   engine::SceneObject* root = engine::Instantiate(world, tpl, {}, &error);
@@ -46,8 +47,8 @@ inline engine::SceneObject* BuildGameRoot(engine::World& world) {
 // Frames and look-ups over a world that holds the game root.
 class GameRoot {
  public:
-  explicit GameRoot(engine::World& world) : _world(&world) {
-    root = BuildGameRoot(world);
+  explicit GameRoot(engine::World& world, const char* text = kGameRoot) : _world(&world) {
+    root = BuildGameRoot(world, text);
     game = root ? root->GetComponent<Game>() : nullptr;
     world.Step(kFrame);  // Game's start step: Playing, then Home
   }

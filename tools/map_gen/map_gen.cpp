@@ -435,6 +435,10 @@ Json MakeMap(const MapFile& file) {
   Json root;
   root["name"] = file.path.substr(file.path.rfind('/') + 1);
   root["components"] = Json::array({map, Json{{"type", "WayPoints"}}, spawn, nav});
+  // Among the islands a leader starting at three times its count ends every
+  // fight before the herds have formed: the water maps offer invincibility only.
+  if (file.biome == Biome::Water)
+    root["components"].push_back(Json{{"type", "ExcludeBonus"}, {"bonuses", Json::array({"Giant"})}});
   root["children"] = std::move(children);
   return root;
 }
