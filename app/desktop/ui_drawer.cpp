@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "desktop/ui_shapes.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -100,7 +101,9 @@ void UiDrawer::Draw(engine::World& world, int width, int height) {
       const ImVec2 tl = toIm({r.min.x, r.max.y}), br = toIm({r.max.x, r.min.y});
       engine::SceneObject& o = w->Owner();
       if (auto* img = o.GetComponent<engine::Image>(); img && img->IsActiveAndEnabled() && img->color.a > 0.0f) {
-        if (const I18nFlag* shape = SpriteShape(world, img->sprite)) {
+        if (DrawBuiltInSprite(dl, img->sprite, tl, br, ToImColor(img->color))) {
+          // round shapes and video frames, drawn from code
+        } else if (const I18nFlag* shape = SpriteShape(world, img->sprite)) {
           // Sprites are flat shapes (flags, power icons): bands and bars over the rectangle.
           const float rw = br.x - tl.x, rh = br.y - tl.y;
           for (const I18nFlag::Piece& piece : shape->Rectangles(rh > 0.0f ? rw / rh : 1.0f)) {

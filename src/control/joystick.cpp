@@ -30,6 +30,13 @@ std::vector<engine::Ref<Movable>> CollectMovables() {
   return out;
 }
 
+// The ring belongs to steering, so it shows only in a level: a press on the
+// home, win or lose pages draws no joystick over them.
+bool InLevel() {
+  Game* g = QVBehaviour::game();
+  return g && g->state() == States::Playing;
+}
+
 void Place(const engine::Ref<engine::Image>& image, engine::Vec2 pixel) {
   engine::Image* img = image.Get();
   if (!img) return;
@@ -48,6 +55,11 @@ void UiJoystick::Awake() {
   _pan = std::make_shared<engine::PanRecognizer>(0.0f);
   _pan->onStateChanged.Subscribe(this, [this](engine::PanRecognizer&) { OnPanState(); });
   GetWorld().GetSystem<engine::GestureDispatcher>().Add(_pan, this);
+  // A level that ends under a held finger takes the ring with it.
+  if (Game* g = game())
+    g->onStateChange.Subscribe(this, [this](States s) {
+      if (engine::Image* ring = iBg.Get(); ring && s != States::Playing) ring->Owner().SetActive(false);
+    });
 }
 
 void UiJoystick::OnDestroy() {
@@ -80,7 +92,7 @@ void UiJoystick::OnPanState() {
 }
 
 void UiJoystick::Report(e_Action a) {
-  if (engine::Image* bg = iBg.Get()) bg->Owner().SetActive(_isPan);
+  if (engine::Image* bg = iBg.Get()) bg->Owner().SetActive(_isPan && InLevel());
   const float max = GetMaxDistance();
   if (!isStatic && glm::length(_startPos - _pos) > max) _startPos = _pos + ClampLength(_startPos - _pos, max);
   Place(iBg, _startPos);

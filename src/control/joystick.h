@@ -17,6 +17,8 @@ class Movable;
 
 enum class e_Action : int32_t { BEGAN = 0, EXECUTING = 1, ENDED = 2 };
 
+// The ring (iBg, with the knob iPoint inside it) shows while a touch is held
+// in a level (Playing) and hides when the level ends, even under the finger.
 class UiJoystick : public QVBehaviour {
  public:
   static constexpr float MAX_DISTANCE = 200;

@@ -460,7 +460,8 @@ void AdsManager::OpenDataPrivacyPage() {
 }
 
 void AdsManager::DisplayGDPR() {
-  if (!_hasDataPrivacy) {
+  // Without a page to open the button would do nothing; the dialog is the privacy page then.
+  if (!_hasDataPrivacy && !DATA_PRIVACY_URL().empty()) {
     OpenDataPrivacyPage();
     return;
   }

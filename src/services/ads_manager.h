@@ -102,7 +102,9 @@ class AdsManager : public BaseManager {
   // are initialised: the warning "[Ads] not init".
   void HideBanner(bool hide);
   // Settings panel's privacy button: the data-privacy page, or the consent
-  // dialog when the mediation service reported that consent rules apply.
+  // dialog when the mediation service reported that consent rules apply. With
+  // no data-privacy page configured the dialog opens too, so the button never
+  // does nothing.
   void DisplayGDPR();
   // Every condition for showing an interstitial now.
   bool IsInterstitial(bool force) const;

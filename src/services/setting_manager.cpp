@@ -48,6 +48,8 @@ void SettingManager::Start() {
   if (bSoundEffect) bSoundEffect->onClick.Subscribe(this, [this] { OnSoundEffect(); });
   if (bSoundMusic) bSoundMusic->onClick.Subscribe(this, [this] { OnSoundMusic(); });
   if (bVibration) bVibration->onClick.Subscribe(this, [this] { OnVibration(); });
+  if (I18nManager* i18n = qvManager() ? qvManager()->i18nManager() : nullptr)
+    i18n->onChange.Subscribe(this, [this] { UpdateIHM(); });
   UpdateIHM();
 }
 
@@ -173,9 +175,18 @@ QVDataManager* SettingManager::Data() const {
   return data;
 }
 
-void SettingManager::Paint(const engine::Ref<engine::Button>& button, bool on) {
+void SettingManager::Paint(const engine::Ref<engine::Button>& button, bool on) const {
   if (!button) return;
   if (engine::Image* image = button->Owner().GetComponent<engine::Image>()) image->color = on ? COLOR_ON : COLOR_OFF;
+  engine::SceneObject* state = button->Owner().Find(STATE_LABEL);
+  if (!state) return;
+  if (engine::Image* back = state->GetComponent<engine::Image>()) back->color = on ? STATE_ON_COLOR : STATE_OFF_COLOR;
+  if (engine::Text* words = state->GetComponent<engine::Text>()) {
+    QVManager* qv = qvManager();
+    I18nManager* i18n = qv ? qv->i18nManager() : nullptr;
+    const char* key = on ? STATE_ON : STATE_OFF;
+    words->text = i18n ? i18n->GetString(key) : key;
+  }
 }
 
 void SettingManager::SetShown(const engine::Ref<engine::Button>& button, bool shown) {

@@ -14,6 +14,11 @@
 // more than one language table is loaded; the switch row (panelBts) is hidden
 // when none of its buttons is shown; the buttons are wired; UpdateIHM().
 //
+// Each switch shows its state in words too, since a tint alone barely reads:
+// a child object named STATE_LABEL (an Image with a Text) shows the translated
+// STATE_ON / STATE_OFF on STATE_ON_COLOR / STATE_OFF_COLOR, repainted with the
+// switches and when the language changes.
+//
 // Taps: a switch toggles the player's preference in QVDataManager (stored at
 // once) and repaints; the music switch also has SoundManager apply it at once;
 // the vibration switch asks VibrationManager for one LightImpact after the
@@ -45,6 +50,12 @@ class SettingManager : public BaseManager {
  public:
   static constexpr engine::Color COLOR_ON{1.0f, 1.0f, 1.0f, 1.0f};
   static constexpr engine::Color COLOR_OFF{0.7f, 0.7f, 0.7f, 1.0f};
+  static constexpr engine::Color STATE_ON_COLOR{0.25f, 0.70f, 0.42f, 1.0f};
+  static constexpr engine::Color STATE_OFF_COLOR{0.36f, 0.40f, 0.47f, 1.0f};
+  static constexpr const char* STATE_LABEL = "State";
+  // Text keys of the state label (data/I18nBase).
+  static constexpr const char* STATE_ON = "ON";
+  static constexpr const char* STATE_OFF = "OFF";
   // Longest gap between the two taps on the version label, seconds of game time.
   static constexpr float DOUBLE_TAP_SECONDS = 0.3f;
   // Pieces of the version label, used as they stand.
@@ -85,7 +96,7 @@ class SettingManager : public BaseManager {
   void OnDataPrivacy();
   void OnVersionClick();
   QVDataManager* Data() const;
-  static void Paint(const engine::Ref<engine::Button>& button, bool on);
+  void Paint(const engine::Ref<engine::Button>& button, bool on) const;
   static void SetShown(const engine::Ref<engine::Button>& button, bool shown);
   static bool IsShown(const engine::Ref<engine::Button>& button);
 

@@ -39,6 +39,7 @@ struct JoystickScene : GameScene {
     joystick->iPoint = point;
     o->SetActive(true);
     joystick->onMove.Subscribe([this](Vec2 v, e_Action a) { reports.push_back({v, a}); });
+    game->state(States::Playing);  // the ring shows only in a level
   }
   Vec2 BgAt() const { return bg->Owner().GetComponent<engine::Widget>()->ScreenPosition(); }
   Vec2 KnobAt() const { return point->Owner().GetComponent<engine::Widget>()->ScreenPosition(); }
@@ -105,6 +106,26 @@ TEST(TouchJoystick, AnInactiveJoystickIgnoresTheTouchAndItsLateEnd) {
 
   s.Drag({{100, 100}});
   EXPECT_EQ(s.reports.size(), 1u) << "the next touch works again";
+}
+
+TEST(TouchJoystick, TheRingShowsOnlyInALevelAndLeavesWithIt) {
+  JoystickScene s;
+  s.game->state(States::Home);
+  s.Drag({{600, 1000}, {700, 1000}});
+  EXPECT_EQ(s.reports.size(), 2u) << "a touch on a menu still reports";
+  EXPECT_FALSE(s.RingShown()) << "but draws no ring over the menu";
+  s.Pointer(PointerPhase::Up, {700, 1000});
+  s.Step();
+
+  s.game->state(States::Playing);
+  s.Drag({{600, 1000}, {700, 1000}});
+  EXPECT_TRUE(s.RingShown());
+  s.game->state(States::Win);
+  EXPECT_FALSE(s.RingShown()) << "the win page comes up under a held finger";
+  s.Pointer(PointerPhase::Move, {750, 1000});
+  s.Step();
+  EXPECT_EQ(s.reports.size(), 6u) << "and the joystick keeps reporting";
+  EXPECT_FALSE(s.RingShown()) << "nor comes back while the finger moves on";
 }
 
 TEST(TouchJoystickController, ForwardsOnlyInPlayingToMovablesUnderTheGame) {

@@ -22,6 +22,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "services/gdpr_manager.h"
 #include "services/qv_data_manager.h"
 #include "services/setting_manager.h"
 #include "services/sound_manager.h"
@@ -225,6 +226,50 @@ TEST(SettingManager, ThePrivacyButtonOpensTheDataPrivacyPageThroughTheAdsManager
   l.outside().SetBrowser(browser);
   ASSERT_TRUE(l.panel()->bDataPrivacy->Click());
   EXPECT_EQ(browser->Opened(), std::vector<std::string>{"https://privacy.test/dinoherd"});
+}
+
+TEST(SettingManager, WithoutAPrivacyPageThePrivacyButtonOpensTheConsentDialog) {
+  Opened l;  // no DATA_PRIVACY_URL, no consent rules reported
+  auto browser = std::make_shared<engine::RecordingBrowser>();
+  l.outside().SetBrowser(browser);
+  GdprManager* gdpr = l.qv->gdprManager();
+  ASSERT_TRUE(gdpr && !gdpr->IsShown());
+  ASSERT_TRUE(l.panel()->bDataPrivacy->Click());
+  EXPECT_TRUE(gdpr->IsShown());
+  EXPECT_TRUE(browser->Opened().empty() && browser->Refused().empty());
+  gdpr->Accept();
+  EXPECT_FALSE(gdpr->IsShown());
+}
+
+// The words on each switch, in the panel's language, following the switch and a language change.
+TEST(SettingManager, EachSwitchReadsOnOrOffInThePlayersLanguage) {
+  LaunchOptions o = WithFeatures();
+  o.files = [](const TempDir& data) {
+    data.Write("I18n/EN.json", R"({"ON": "ON", "OFF": "OFF"})");
+    data.Write("I18n/FR.json", R"({"ON": "OUI", "OFF": "NON"})");
+  };
+  o.before = [](engine::Preferences& p) {
+    p.SetString("LANGUAGE1", "FR");
+    p.SetInt("VIBRATION1", 0);
+  };
+  Opened l(o);
+  SettingManager* p = l.panel();
+  auto words = [](const engine::Ref<engine::Button>& b) {
+    engine::SceneObject* state = b->Owner().Find(SettingManager::STATE_LABEL);
+    return state ? state->GetComponent<engine::Text>()->text : std::string("<no state label>");
+  };
+  auto back = [](const engine::Ref<engine::Button>& b) {
+    return b->Owner().Find(SettingManager::STATE_LABEL)->GetComponent<engine::Image>()->color;
+  };
+  EXPECT_EQ(words(p->bSoundEffect), "OUI");
+  EXPECT_EQ(words(p->bVibration), "NON");
+  EXPECT_EQ(back(p->bSoundEffect), SettingManager::STATE_ON_COLOR);
+  EXPECT_EQ(back(p->bVibration), SettingManager::STATE_OFF_COLOR);
+  p->bSoundMusic->Click();
+  EXPECT_EQ(words(p->bSoundMusic), "NON");
+  p->bLang->Click();  // FR -> EN
+  EXPECT_EQ(words(p->bSoundEffect), "ON");
+  EXPECT_EQ(words(p->bSoundMusic), "OFF");
 }
 
 TEST(SettingManager, WithSeveralLanguagesTheLanguageButtonShowsTheFlagAndSwitchesLanguage) {
