@@ -10,3 +10,4 @@ inline constexpr int ORDER_SERVICES_ROOT = -1000;  // QVManager
 inline constexpr int ORDER_SERVICES = -900;        // the other managers
 inline constexpr int ORDER_GAME = -500;            // Game
 inline constexpr int ORDER_CORE_SERVICES = -400;   // DataManager, ResourcesManager, Player, Cam
+inline constexpr int ORDER_CATALOG = -300;         // DinoDatas, read by the progression and the selection

@@ -7,6 +7,7 @@
 #include "game/map.h"
 #include "game/resources_manager.h"
 #include "game/services_calls.h"
+#include "progression/features_unlock.h"
 #include "ui/menus.h"
 
 namespace {
@@ -28,8 +29,8 @@ void Game::Awake() {
   QVSingleton<Game>::Awake();
   if (IsDuplicate()) return;
   game(this);
-  // _unlockXp would be destroyed here at once; FeaturesUnlock is only declared so far,
-  // so no such component can be set yet and there is nothing to destroy.
+  // Only the level progression runs: the second one goes before its own creation step.
+  if (FeaturesUnlock* xp = _unlockXp.Get()) GetWorld().DestroyImmediate(xp);
 }
 
 void Game::Start() {

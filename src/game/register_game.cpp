@@ -15,11 +15,11 @@
 #include "game/way_points.h"
 #include "herd/dino_leader.h"
 #include "herd/dragon.h"
+#include "progression/features_unlock.h"
 #include "ui/menus.h"
 
 void RegisterGameComponents() {
   auto& r = engine::ComponentRegistry::Instance();
-  // _unlockLvl and _unlockXp join these fields once FeaturesUnlock is a complete type.
   r.Register<Game>("Game")
       .Order(ORDER_GAME)
       .Field("menuHome", &Game::menuHome)
@@ -28,6 +28,8 @@ void RegisterGameComponents() {
       .Field("menuWin", &Game::menuWin)
       .Field("spawner", &Game::spawner)
       .Field("trash", &Game::trash)
+      .Field("_unlockLvl", &Game::_unlockLvl)
+      .Field("_unlockXp", &Game::_unlockXp)
       .Field("biome", &Game::biome)
       .Field("genreicMat", &Game::genreicMat);
   r.Register<DataManager>("DataManager").Order(ORDER_CORE_SERVICES);

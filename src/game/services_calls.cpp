@@ -43,6 +43,12 @@ bool IsInterstitialOrRewardedVisible() {
   return false;
 }
 
+bool IsRewardBasedVideo() {
+  if (auto* q = Qv())
+    if (auto* a = q->adsManager()) return a->IsRewardBasedVideo();
+  return false;
+}
+
 void OnGameStarted(int level) {
   if (auto* q = Qv()) q->OnGameStarted(level);
 }

@@ -18,6 +18,8 @@ void ShowInterstitial(std::function<void()> action);
 // AdsManager.ShowRewarded(action); without the layer the action gets false.
 void ShowRewarded(std::function<void(bool)> action);
 bool IsInterstitialOrRewardedVisible();
+// AdsManager.IsRewardBasedVideo(): a rewarded advert is ready; false without the layer.
+bool IsRewardBasedVideo();
 void OnGameStarted(int level);
 void OnGameFinished(bool levelComplete);
 bool IsPlayerSample(const std::string& name);

@@ -1,7 +1,7 @@
 #include "powers/power_datas.h"
 
 const PowerData* PowerDatas::GetData(Powers power) const {
-  for (const PowerData& d : datas)
+  for (const PowerData& d : _datas)
     if (d.Power() == power) return &d;
   return nullptr;
 }

@@ -1,29 +1,35 @@
 #pragma once
-// The power catalogue: one icon per power.
+// The power catalogue: one icon per power, a keyed data table.
 //
-// Template form of the PowerDatas component's `datas` field, in configured order:
-//   "datas": [{"_key": 1, "_sprite": "Sprites/Powers/Speed", "_power": 1}, ...]
+// Template form of the PowerDatas component's `_datas` field, in configured order:
+//   "_datas": [{"_key": 1, "_sprite": "Sprites/Powers/Speed", "_power": 1}, ...]
 // Missing keys keep their defaults; an unknown key or a `_power` outside Powers
 // is an error naming the record.
 #include <string>
 #include <vector>
 
 #include "engine/data/field_traits.h"
-#include "foundation/qv_singleton.h"
 #include "powers/powers.h"
+#include "progression/datas.h"
 
-struct PowerData {
+struct PowerData : IData {
+  PowerData() = default;
+  PowerData(int32_t key, std::string sprite, Powers power) : _key(key), _sprite(std::move(sprite)), _power(power) {}
+
   int32_t _key = 0;
   std::string _sprite;
   Powers _power = Powers::None;
-  int Key() const { return _key; }
+  int32_t Key() const override { return _key; }
   const std::string& Sprite() const { return _sprite; }
   Powers Power() const { return _power; }
 };
 
-class PowerDatas : public QVSingleton<PowerDatas> {
+class PowerDatas : public Datas<PowerData> {
  public:
-  std::vector<PowerData> datas;  // editor data, in configured order
+  // The registered table, when it is a power table.
+  static PowerDatas* Instance() { return dynamic_cast<PowerDatas*>(Datas<PowerData>::Instance()); }
+
+  using Datas<PowerData>::GetData;
   // The first record for `power`, or null when none is configured.
   const PowerData* GetData(Powers power) const;
 };

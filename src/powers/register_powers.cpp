@@ -19,7 +19,7 @@ void RegisterPowersComponents() {
   r.Register<PowerUser>("PowerUser")
       .Field("_magnetFx", &PowerUser::_magnetFx)
       .Field("_speedFx", &PowerUser::_speedFx);
-  r.Register<PowerDatas>("PowerDatas").Field("datas", &PowerDatas::datas);
+  r.Register<PowerDatas>("PowerDatas").Field<std::vector<PowerData>>("_datas", &PowerDatas::_datas);
   r.Register<PowerUp>("PowerUp")
       .Field("_effect", &PowerUp::_effect)
       .Field("_respawnTime", &PowerUp::_respawnTime)

@@ -15,12 +15,12 @@
 
 namespace {
 
-// Builds a power table from the JSON of its `datas` field; null with `error` when
+// Builds a power table from the JSON of its `_datas` field; null with `error` when
 // the template is refused.
 PowerDatas* Table(engine::World& w, const std::string& datas, std::string& error) {
   RegisterAllComponents();
   PowerDatas::ResetInstance();
-  const std::string text = R"({"name": "PowerTable", "components": [{"type": "PowerDatas", "datas": )" + datas + "}]}";
+  const std::string text = R"({"name": "PowerTable", "components": [{"type": "PowerDatas", "_datas": )" + datas + "}]}";
   auto tpl = engine::ParseTemplate(w, "Powers/Test", "Powers/Test.json", text, error);
   if (!tpl) return nullptr;
   engine::SceneObject* o = engine::Instantiate(w, tpl, {}, &error);
@@ -69,12 +69,12 @@ TEST(PowerDatas, BadRecordsAreRefusedWithTheirPath) {
     const char* datas;
     const char* message;
   };
-  for (const Case c : {Case{R"([{"_key": 1, "_power": 9}])", "/datas/0: _power: power 9 is not one of"},
-                       Case{R"([{"_power": 1}, {"_power": -1}])", "/datas/1: _power: power -1"},
-                       Case{R"([{"_sprite": 3}])", "/datas/0: _sprite: expected a string"},
-                       Case{R"([{"_key": 1.5}])", "/datas/0: _key: expected an integer"},
-                       Case{R"([{"power": 1}])", "/datas/0: power: unknown key"},
-                       Case{R"([5])", "/datas/0: expected a power record"}, Case{R"({"_power": 1})", "/datas: expected an array"}}) {
+  for (const Case c : {Case{R"([{"_key": 1, "_power": 9}])", "/_datas/0: _power: power 9 is not one of"},
+                       Case{R"([{"_power": 1}, {"_power": -1}])", "/_datas/1: _power: power -1"},
+                       Case{R"([{"_sprite": 3}])", "/_datas/0: _sprite: expected a string"},
+                       Case{R"([{"_key": 1.5}])", "/_datas/0: _key: expected an integer"},
+                       Case{R"([{"power": 1}])", "/_datas/0: power: unknown key"},
+                       Case{R"([5])", "/_datas/0: expected a power record"}, Case{R"({"_power": 1})", "/_datas: expected an array"}}) {
     SCOPED_TRACE(c.datas);
     engine::World w;
     std::string error;
@@ -97,7 +97,7 @@ TEST(PowerDatas, TheGameSceneGivesEveryPowerAnIconThatLoads) {
   nlohmann::json datas;
   for (const auto& child : root.value("children", nlohmann::json::array()))
     for (const auto& c : child.value("components", nlohmann::json::array()))
-      if (c.value("type", "") == "PowerDatas") datas = c["datas"];
+      if (c.value("type", "") == "PowerDatas") datas = c["_datas"];
   ASSERT_FALSE(datas.is_null()) << "no PowerDatas in Scenes/Game";
 
   std::string error;

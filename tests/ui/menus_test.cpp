@@ -261,7 +261,7 @@ struct WithPlayer : Standalone {
     playerObject->AddComponent<Player>();
     auto* table = world->CreateObject("PowerTable", scene.root)->AddComponent<PowerDatas>();
     for (int p = 1; p <= 5; ++p)
-      table->datas.push_back(PowerData{p, "Sprites/Powers/P" + std::to_string(p), static_cast<Powers>(p)});
+      table->_datas.push_back(PowerData{p, "Sprites/Powers/P" + std::to_string(p), static_cast<Powers>(p)});
   }
   DinoLeader* leader = nullptr;
 };
