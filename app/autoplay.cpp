@@ -101,6 +101,8 @@ std::string AutoplaySummary::ToJson() const {
   j["losses"] = losses;
   j["game_seconds"] = Round2(gameSeconds);
   j["wall_seconds"] = Round2(wallSeconds);
+  // Game seconds over wall seconds: how much faster than real time the run played.
+  j["real_time_factor"] = wallSeconds > 0 ? Round2(gameSeconds / wallSeconds) : 0.0;
   return j.dump();
 }
 

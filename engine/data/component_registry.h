@@ -41,6 +41,8 @@ struct ComponentType {
   // "does the root have a T" with it).
   std::function<bool(const Component&)> isInstance;
   std::vector<FieldInfo> fields;
+  // The frame hooks the type overrides (engine::frame_hook bits).
+  uint8_t frameHooks = frame_hook::ALL;
 
   const FieldInfo* FindField(const std::string& field) const {
     for (const auto& f : fields)
@@ -95,6 +97,7 @@ class ComponentRegistry {
     static_assert(std::is_base_of_v<Component, T>);
     ComponentType& t = Slot(name, typeid(T));
     t.fields.clear();
+    t.frameHooks = FrameHooksOf<T>();
     t.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
       t.create = [] { return std::unique_ptr<Component>(new T()); };

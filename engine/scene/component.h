@@ -23,8 +23,10 @@
 //
 // Timers started here (Invoke, InvokeRepeating, StartRoutine) belong to this
 // component: they stop when its object is deactivated or destroyed.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
@@ -37,6 +39,17 @@ class Transform;
 class World;
 class Collider;
 struct Collision;
+
+// The per-frame hooks the world keeps a list for. A component sits only in the
+// lists of the hooks its type overrides, so a type without Update costs nothing
+// in the Update walk.
+namespace frame_hook {
+constexpr uint8_t FIXED_UPDATE = 1;
+constexpr uint8_t UPDATE = 2;
+constexpr uint8_t LATE_UPDATE = 4;
+constexpr uint8_t ALL = FIXED_UPDATE | UPDATE | LATE_UPDATE;
+constexpr int COUNT = 3;
+}  // namespace frame_hook
 
 class Component : public Object {
  public:
@@ -89,6 +102,9 @@ class Component : public Object {
   friend class ContactDispatch;
   SceneObject* _owner = nullptr;
   int _executionOrder = 0;
+  uint64_t _sequence = 0;                 // registration order in its world, the tie-break of execution order
+  uint8_t _hooks = frame_hook::ALL;       // the frame hooks its type overrides (all when unknown)
+  uint8_t _listed = 0;                    // the hook lists that hold it, pending inserts included
   bool _enabled = true;
   bool _awoken = false;
   bool _enabledCalled = false;  // OnEnable ran without a matching OnDisable
@@ -97,6 +113,33 @@ class Component : public Object {
   bool _destroyPending = false;
   bool _inWorldList = false;
 };
+
+namespace detail {
+// Names the hooks through a subclass of T, where protected members are in reach.
+// `&Probe::Update` has the type of the class that declared the hook last, so it
+// is Component's own exactly when no class between Component and T overrides it.
+template <class T>
+struct FrameHookProbe : T {
+  static constexpr uint8_t Mask() {
+    uint8_t m = 0;
+    if (!std::is_same_v<decltype(&FrameHookProbe::FixedUpdate), void (Component::*)()>) m |= frame_hook::FIXED_UPDATE;
+    if (!std::is_same_v<decltype(&FrameHookProbe::Update), void (Component::*)()>) m |= frame_hook::UPDATE;
+    if (!std::is_same_v<decltype(&FrameHookProbe::LateUpdate), void (Component::*)()>) m |= frame_hook::LATE_UPDATE;
+    return m;
+  }
+};
+}  // namespace detail
+
+// The frame hooks type T overrides (all of them for a final type, which cannot be probed).
+template <class T>
+constexpr uint8_t FrameHooksOf() {
+  static_assert(std::is_base_of_v<Component, T>);
+  if constexpr (std::is_final_v<T>) {
+    return frame_hook::ALL;
+  } else {
+    return detail::FrameHookProbe<T>::Mask();
+  }
+}
 
 // Delivers physics contacts to a component (the hooks are protected so only the
 // engine calls them).

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "engine/core/log.h"
+#include "engine/data/component_registry.h"
 #include "engine/scene/world.h"
 
 namespace engine {
@@ -218,9 +219,15 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
   }
 }
 
-void SceneObject::AttachComponent(std::unique_ptr<Component> c, const std::type_info& type) {
+void SceneObject::AddComponent(std::unique_ptr<Component> component, const std::type_info& type) {
+  const ComponentType* registered = ComponentRegistry::Instance().Find(type);
+  AttachComponent(std::move(component), type, registered ? registered->frameHooks : frame_hook::ALL);
+}
+
+void SceneObject::AttachComponent(std::unique_ptr<Component> c, const std::type_info& type, uint8_t frameHooks) {
   Component* raw = c.get();
   raw->_owner = this;
+  raw->_hooks = frameHooks;
   raw->_executionOrder = execution_order::Of(type);
   _components.push_back(std::move(c));
   if (!_inScene) return;

@@ -159,12 +159,12 @@ class SceneObject : public Object {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
-    AttachComponent(std::move(c), typeid(T));
+    AttachComponent(std::move(c), typeid(T), FrameHooksOf<T>());
     return raw;
   }
-  void AddComponent(std::unique_ptr<Component> component, const std::type_info& type) {
-    AttachComponent(std::move(component), type);
-  }
+  // A component built elsewhere (the template loader): its frame hooks come from
+  // the component registry, or are all assumed for an unregistered type.
+  void AddComponent(std::unique_ptr<Component> component, const std::type_info& type);
 
   template <class T>
   T* GetComponent() const {
@@ -209,7 +209,7 @@ class SceneObject : public Object {
  private:
   friend class World;
   SceneObject(World& world, std::string name);
-  void AttachComponent(std::unique_ptr<Component> c, const std::type_info& type);
+  void AttachComponent(std::unique_ptr<Component> c, const std::type_info& type, uint8_t frameHooks);
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !_activeInHierarchy) return;

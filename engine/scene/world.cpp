@@ -144,34 +144,71 @@ void World::EnableComponent(Component& c) {
   if (c._enabledCalled) return;
   c._enabledCalled = true;
   c.OnEnable();
-  if (!c._started) QueueStart(c);
+  if (!c._started) {
+    QueueStart(c);
+  } else if (c.IsActiveAndEnabled()) {
+    Listen(c);
+  }
 }
 
 void World::DisableComponent(Component& c) {
   if (!c._enabledCalled) return;
   c._enabledCalled = false;
+  Unlisten(c);
   c.OnDisable();
 }
 
 void World::RegisterComponent(Component& c) {
   if (c._inWorldList) return;
   c._inWorldList = true;
+  c._sequence = ++_nextSequence;
   _components.push_back(&c);
-  if (!_orderedDirty && (_ordered.empty() || _ordered.back()->_executionOrder <= c._executionOrder)) {
-    _ordered.push_back(&c);
-  } else {
-    _orderedDirty = true;
+}
+
+// ---- hook lists ----
+
+namespace {
+bool Runs(const Component& c) { return c.IsActiveAndEnabled() && c.HasStarted(); }
+}  // namespace
+
+bool World::RunsBefore(const Component* a, const Component* b) {
+  return a->_executionOrder != b->_executionOrder ? a->_executionOrder < b->_executionOrder
+                                                  : a->_sequence < b->_sequence;
+}
+
+void World::Listen(Component& c) {
+  for (int i = 0; i < frame_hook::COUNT; ++i) {
+    const auto bit = static_cast<uint8_t>(1u << i);
+    if (!(c._hooks & bit) || (c._listed & bit)) continue;
+    c._listed |= bit;
+    _hookLists[i].pending.push_back(&c);
   }
 }
 
-const std::vector<Component*>& World::Ordered() {
-  if (_orderedDirty) {
-    _ordered = _components;
-    std::stable_sort(_ordered.begin(), _ordered.end(),
-                     [](Component* a, Component* b) { return a->_executionOrder < b->_executionOrder; });
-    _orderedDirty = false;
+void World::Unlisten(Component& c) {
+  for (int i = 0; i < frame_hook::COUNT; ++i)
+    if (c._listed & (1u << i)) _hookLists[i].sweep = true;
+}
+
+void World::Merge(HookList& list, uint8_t bit) {
+  // A component leaves a list only here, so one disabled and enabled again
+  // between two walks keeps its place.
+  auto left = [bit](Component* c) {
+    if (Runs(*c)) return false;
+    c->_listed &= static_cast<uint8_t>(~bit);
+    return true;
+  };
+  if (list.sweep) {
+    std::erase_if(list.entries, left);
+    list.sweep = false;
   }
-  return _ordered;
+  if (list.pending.empty()) return;
+  std::erase_if(list.pending, left);
+  std::sort(list.pending.begin(), list.pending.end(), RunsBefore);
+  const auto middle = static_cast<std::ptrdiff_t>(list.entries.size());
+  list.entries.insert(list.entries.end(), list.pending.begin(), list.pending.end());
+  std::inplace_merge(list.entries.begin(), list.entries.begin() + middle, list.entries.end(), RunsBefore);
+  list.pending.clear();
 }
 
 size_t World::ComponentCount() const {
@@ -202,6 +239,7 @@ void World::RunPendingStarts() {
       if (c->_started || !c->IsActiveAndEnabled()) continue;  // re-queued by its next OnEnable
       c->_started = true;
       c->Start();
+      if (Runs(*c)) Listen(*c);
     }
   }
 }
@@ -321,10 +359,14 @@ std::vector<WorldSystem*> World::Systems() const {
   return out;
 }
 
-void World::RunPhase(void (*hook)(Component&)) {
-  const std::vector<Component*> snapshot = Ordered();  // never walk a list that can change
-  for (Component* c : snapshot) {
-    if (c->IsAlive() && c->_enabled && c->_started && c->_owner->_activeInHierarchy) hook(*c);
+void World::RunPhase(int index, void (*hook)(Component&)) {
+  HookList& list = _hookLists[index];
+  Merge(list, static_cast<uint8_t>(1u << index));
+  // By index over a list that nothing changes during the walk (see HookList).
+  const std::vector<Component*>& entries = list.entries;
+  for (size_t i = 0, n = entries.size(); i < n; ++i) {
+    Component* c = entries[i];
+    if (c->IsAlive() && c->_enabled && c->_owner->_activeInHierarchy) hook(*c);
   }
 }
 
@@ -351,7 +393,7 @@ void World::Step(float realDeltaSeconds) {
   while (_time._fixedAccumulator + 1e-9 >= fixed) {
     _time._fixedAccumulator -= fixed;
     _time._inFixedStep = true;
-    RunPhase([](Component& c) { c.FixedUpdate(); });
+    RunPhase(0, [](Component& c) { c.FixedUpdate(); });
     for (WorldSystem* s : Systems()) s->OnFixedStep(static_cast<float>(fixed));
     _time._inFixedStep = false;
     ++_time._fixedStepCount;
@@ -359,7 +401,7 @@ void World::Step(float realDeltaSeconds) {
 
   // 3. Start for new components, then Update, then per-frame simulation (agents).
   RunPendingStarts();
-  RunPhase([](Component& c) { c.Update(); });
+  RunPhase(1, [](Component& c) { c.Update(); });
   for (WorldSystem* s : Systems()) s->OnAfterUpdate(_time._deltaTime);
 
   // 4. Due delayed calls, repeating calls and routines.
@@ -369,7 +411,7 @@ void World::Step(float realDeltaSeconds) {
   for (WorldSystem* s : Systems()) s->OnTweens();
 
   // 6. LateUpdate (cameras follow what moved this frame).
-  RunPhase([](Component& c) { c.LateUpdate(); });
+  RunPhase(2, [](Component& c) { c.LateUpdate(); });
 
   // 7. End of frame: objects marked with Destroy go now; memory is released last,
   //    after every list that could point at it has been swept.
@@ -394,7 +436,11 @@ void World::FlushDestroyed() {
     c->_inWorldList = false;
     return true;
   };
-  std::erase_if(_ordered, [](Component* c) { return !c->IsAlive(); });
+  // Dead components leave the hook lists before their memory goes.
+  for (int i = 0; i < frame_hook::COUNT; ++i) {
+    _hookLists[i].sweep = true;
+    Merge(_hookLists[i], static_cast<uint8_t>(1u << i));
+  }
   std::erase_if(_components, dead);
   std::erase_if(_startQueue, [](const Ref<Component>& r) { return !r; });
   _graveComponents.clear();
@@ -412,7 +458,7 @@ void World::Quit() {
   _destroyObjects.clear();
   _destroyComponents.clear();
   for (WorldSystem* s : Systems()) s->OnEndOfFrame();
-  _ordered.clear();
+  for (HookList& list : _hookLists) list = HookList{};
   _components.clear();
   _startQueue.clear();
   _graveComponents.clear();

@@ -133,8 +133,25 @@ class World {
   void RegisterComponent(Component& c);
   void QueueStart(Component& c);
   void RunPendingStarts();
-  void RunPhase(void (*hook)(Component&));
-  const std::vector<Component*>& Ordered();
+  // Walks the list of hook `index` (a frame_hook bit number) in execution order.
+  void RunPhase(int index, void (*hook)(Component&));
+
+  // The components a hook is called on. The walk reads `entries` only: joiners
+  // wait in `pending` and leavers stay (skipped) until the next Merge, so a hook
+  // that enables, disables or destroys components never changes the list it is
+  // walked from.
+  struct HookList {
+    std::vector<Component*> entries;  // by execution order, then registration
+    std::vector<Component*> pending;  // started or re-enabled since the last walk
+    bool sweep = false;               // some entry may have stopped running
+  };
+  // Puts a component that now runs into the lists of the hooks its type overrides.
+  void Listen(Component& c);
+  // Notes that a listed component stopped running; the next Merge drops it.
+  void Unlisten(Component& c);
+  void Merge(HookList& list, uint8_t bit);
+  // Execution order, then the order in which this world first saw the components.
+  static bool RunsBefore(const Component* a, const Component* b);
 
   // Hook helpers (activation walks).
   void Activate(const std::vector<Component*>& components);
@@ -153,8 +170,8 @@ class World {
   Scheduler _scheduler{_time};
   std::vector<std::unique_ptr<SceneObject>> _roots;
   std::vector<Component*> _components;  // in registration order
-  std::vector<Component*> _ordered;     // by execution order, then registration
-  bool _orderedDirty = false;
+  uint64_t _nextSequence = 0;
+  HookList _hookLists[frame_hook::COUNT];
   std::vector<Ref<Component>> _startQueue;
   std::vector<Ref<SceneObject>> _destroyObjects;
   std::vector<Ref<Component>> _destroyComponents;

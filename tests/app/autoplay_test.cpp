@@ -118,7 +118,11 @@ std::vector<nlohmann::json> CheckedLevels(const RunResult& r, int levels) {
   EXPECT_EQ(total.value("wins", -1), wins);
   EXPECT_EQ(total.value("losses", -1), levels - wins);
   EXPECT_NEAR(total.value("game_seconds", -1.0), seconds, 0.011 * levels);
-  EXPECT_GE(total.value("wall_seconds", -1.0), 0.0);
+  const double wall = total.value("wall_seconds", -1.0);
+  EXPECT_GE(wall, 0.0);
+  // The closing line says how much faster than real time the run played.
+  EXPECT_TRUE(total.contains("real_time_factor")) << r.lines.back();
+  if (wall >= 0.1) EXPECT_NEAR(total.value("real_time_factor", -1.0), seconds / wall, 0.02 * seconds / wall + 0.01);
   return out;
 }
 
