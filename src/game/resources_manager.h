@@ -12,6 +12,8 @@ class ResourcesManager : public AResourcesManager {
   static inline const std::string PATH_MAP = "Maps/";
   static inline const std::string PATH_MAP_AB = "MapsAB/";
 
+  // Map templates per biome ("Maps/Map0" ..) [Limit: 0..MAX_MAPS].
+  static constexpr int32_t MAX_MAPS = 64;
   int32_t numberMaps = 2;
   int32_t numberMapsAB = 2;
 
