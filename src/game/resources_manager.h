@@ -18,10 +18,13 @@ class ResourcesManager : public AResourcesManager {
   int32_t numberMapsAB = 2;
 
   engine::TemplateRef<Map> GetMap(int biome);
+  // Why the last GetMap returned no template ("file: /json/path: ..."); empty after a success.
+  const std::string& LastError() const { return _lastError; }
 
  protected:
   void Awake() override;
 
  private:
   std::vector<engine::TemplateRef<Map>> _maps;
+  std::string _lastError;
 };
