@@ -638,6 +638,10 @@ int RunAutoplay(GameApp& app, const Options& options, std::FILE* records) {
                    me ? me->CrowdCount() : 0, map ? map->NbIA() : 0);
     }
     const long frames = bot.FramesSinceProgress();
+    if (const std::string why = app.LevelError(); !bot.InLevel() && !why.empty()) {
+      std::fprintf(stderr, "dinoherd: autoplay: cannot start the level: %s\n", why.c_str());
+      return 1;
+    }
     // A defeated leader ends the level at once; one that is still defeated
     // seconds into a level can neither move nor lose, and nothing a player
     // does would end that level.

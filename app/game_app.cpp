@@ -6,6 +6,7 @@
 #include "engine/data/resources.h"
 #include "engine/data/template.h"
 #include "engine/prefs/preferences.h"
+#include "game/game.h"
 #include "register_components.h"
 #include "services/qv_config.h"
 
@@ -30,7 +31,10 @@ bool GameApp::Boot() {
   _dataDir = ResolveDataDir(_options.dataDir);
   std::error_code ec;
   if (!fs::is_directory(_dataDir, ec)) {
-    engine::log::Error("dinoherd: data directory '" + _dataDir + "' does not exist");
+    const bool exists = fs::exists(_dataDir, ec);
+    engine::log::Error("dinoherd: data directory '" + _dataDir + "' " +
+                       (exists ? "is not a directory (--data names the folder that holds Scenes/, Maps/ ...)"
+                               : "does not exist"));
     return false;
   }
   engine::Resources::SetDefaultRoot(_dataDir);
@@ -51,6 +55,11 @@ bool GameApp::Boot() {
     return false;
   }
   return true;
+}
+
+std::string GameApp::LevelError() const {
+  const Game* game = QVBehaviour::game();
+  return game ? game->LevelError() : "the scene has no Game";
 }
 
 void GameApp::Step(float realSeconds) {

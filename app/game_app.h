@@ -16,6 +16,8 @@ class GameApp {
   // Loads the scene; false (with the reason logged) when the data is unusable.
   bool Boot();
   void Step(float realSeconds);
+  // Why the level on the home screen cannot be played (Game::LevelError); empty when it can.
+  std::string LevelError() const;
   void Quit();
 
   engine::World& GetWorld() { return *_world; }

@@ -77,7 +77,12 @@ int main(int argc, char** argv) {
     for (long i = 0; i < options->frames; ++i) app.Step(kFrame);
     engine::log::Info("dinoherd: stepped " + std::to_string(options->frames) + " frames, " +
                       std::to_string(app.GetWorld().GetTime().GameTime()) + " s of game time");
+    const std::string why = app.LevelError();
     app.Quit();
+    if (!why.empty()) {
+      std::fprintf(stderr, "dinoherd: cannot start the level: %s\n", why.c_str());
+      return 1;
+    }
     return 0;
   }
 #ifdef DINOHERD_DESKTOP

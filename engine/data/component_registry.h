@@ -10,6 +10,7 @@
 // A field's C++ type decides what JSON it accepts (see field_traits.h); a value
 // of the wrong kind, an unknown field or a reference that resolves to nothing is
 // an error naming the template file and the JSON path.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,6 +71,28 @@ class ComponentTypeBuilder {
         return *this;
       }
     _type->fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // A number field with a sane range (counts, sizes, table lengths): a value
+  // outside [min, max] is refused like a value of the wrong kind, so a typo of
+  // 1000000000 maps is an error naming the file, not 16 GB of empty slots.
+  template <class M>
+    requires std::is_arithmetic_v<M>
+  ComponentTypeBuilder& Field(const std::string& name, M T::*member, M min, M max) {
+    Field(name, member);
+    FieldInfo& f = *std::find_if(_type->fields.begin(), _type->fields.end(),
+                                 [&](const FieldInfo& x) { return x.name == name; });
+    f.kind += " in " + std::to_string(min) + ".." + std::to_string(max);
+    f.read = [member, min, max](Component& target, const nlohmann::json& value, FieldContext& ctx,
+                                std::string& error) {
+      M v{};
+      if (!FieldTraits<M>::Read(value, v, ctx, error)) return false;
+      if (v < min || v > max)
+        return error = value.dump() + " is outside " + std::to_string(min) + ".." + std::to_string(max), false;
+      static_cast<T&>(target).*member = v;
+      return true;
+    };
     return *this;
   }
 

@@ -12,6 +12,8 @@
 //   TemplateRef<T>                   {"template": "Resource/Path"} whose root has a T, or null
 //   AssetRef<T>                      {"asset": "Resource/Path"} of an asset type T, or null
 //   std::vector<X>                   arrays of X
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -24,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/math.h"
+#include "engine/data/enum_bounds.h"
 #include "engine/core/ref.h"
 #include "engine/scene/scene_object.h"
 
@@ -95,22 +98,45 @@ struct FieldTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<
   }
 };
 
+// Enumerations take the integers their EnumRange declares (enum_bounds.h).
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
   static std::string Kind() { return "integer (enumeration)"; }
   static bool Read(const nlohmann::json& j, E& out, FieldContext&, std::string& error) {
     if (!j.is_number_integer()) return error = "expected an integer", false;
+    using U = std::underlying_type_t<E>;
+    EnumBounds b{static_cast<int64_t>(std::numeric_limits<U>::min()),
+                 static_cast<int64_t>(std::min<uint64_t>(std::numeric_limits<U>::max(), INT64_MAX))};
+    if constexpr (requires { EnumRange(E{}); }) b = EnumRange(E{});
+    const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= static_cast<uint64_t>(std::max<int64_t>(b.max, 0))
+                                             : j.get<int64_t>() >= b.min && j.get<int64_t>() <= b.max;
+    if (!fits || (j.is_number_unsigned() && b.max < 0))
+      return error = "enumeration value " + j.dump() + " is outside " + std::to_string(b.min) + ".." +
+                     std::to_string(b.max),
+             false;
     out = static_cast<E>(j.get<int64_t>());
     return true;
   }
 };
+
+namespace detail {
+// A JSON number as F, refusing what F cannot hold (1e300 as a float would be
+// infinity, and the conversion itself undefined).
+template <class F>
+bool ReadFinite(const nlohmann::json& j, F& out) {
+  const double v = j.get<double>();
+  if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<F>::max())) return false;
+  out = static_cast<F>(v);
+  return true;
+}
+}  // namespace detail
 
 template <class F>
 struct FieldTraits<F, std::enable_if_t<std::is_floating_point_v<F>>> {
   static std::string Kind() { return "number"; }
   static bool Read(const nlohmann::json& j, F& out, FieldContext&, std::string& error) {
     if (!j.is_number()) return error = "expected a number", false;
-    out = j.get<F>();
+    if (!detail::ReadFinite(j, out)) return error = "number " + j.dump() + " is out of range", false;
     return true;
   }
 };
@@ -130,7 +156,7 @@ inline bool ReadFloats(const nlohmann::json& j, size_t n, float* out, std::strin
   if (!j.is_array() || j.size() != n) return error = "expected an array of " + std::to_string(n) + " numbers", false;
   for (size_t i = 0; i < n; ++i) {
     if (!j[i].is_number()) return error = "expected an array of " + std::to_string(n) + " numbers", false;
-    out[i] = j[i].get<float>();
+    if (!ReadFinite(j[i], out[i])) return error = "[" + std::to_string(i) + "]: number " + j[i].dump() + " is out of range", false;
   }
   return true;
 }

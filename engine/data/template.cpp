@@ -13,6 +13,7 @@
 
 #include "engine/core/log.h"
 #include "engine/data/component_registry.h"
+#include "engine/data/json_text.h"
 #include "engine/data/resources.h"
 
 namespace engine {
@@ -79,21 +80,6 @@ constexpr const char* DEFAULT_CHILD_NAME = "Object";
 
 const char* const NODE_KEYS[] = {"name",  "tag",        "layer",    "active",   "position", "rotation",
                                  "scale", "components", "children", "template", "set"};
-
-std::string EscapePointerToken(const std::string& key) {
-  std::string out;
-  out.reserve(key.size());
-  for (char c : key) {
-    if (c == '~') {
-      out += "~0";
-    } else if (c == '/') {
-      out += "~1";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::string Display(const std::string& pointer) { return pointer.empty() ? "/" : pointer; }
 
@@ -168,20 +154,6 @@ class NoReferences final : public FieldContext {
   }
 };
 
-// 1-based line and column of the byte nlohmann reports (1-based index of the
-// last character it read).
-std::pair<size_t, size_t> LineAndColumn(const std::string& text, size_t byte) {
-  const size_t index = std::min(byte == 0 ? 0 : byte - 1, text.size());
-  size_t line = 1, lineStart = 0;
-  for (size_t i = 0; i < index; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      lineStart = i + 1;
-    }
-  }
-  return {line, index - lineStart + 1};
-}
-
 }  // namespace
 
 // ---- [SECTION] Template ----
@@ -255,7 +227,7 @@ class TemplateBuilder final : public FieldContext {
   bool Populate(const NodePlan& node, SceneObject& obj, const Scope& scope, const std::string& defaultName);
   bool ReadFields();
 
-  bool Fail(const Template& tpl, const std::string& pointer, const std::string& what);
+  bool Fail(const Template& tpl, std::string pointer, std::string what);
   bool Fail(const Scope& scope, std::string pointer, std::string what);
 
   World& _world;
@@ -266,7 +238,8 @@ class TemplateBuilder final : public FieldContext {
   std::string _error;
 };
 
-bool TemplateBuilder::Fail(const Template& tpl, const std::string& pointer, const std::string& what) {
+bool TemplateBuilder::Fail(const Template& tpl, std::string pointer, std::string what) {
+  MoveIndicesToPointer(pointer, what);
   _error = tpl.FilePath() + ": " + Display(pointer) + ": " + what;
   return false;
 }
@@ -292,7 +265,7 @@ bool TemplateBuilder::CompileNode(const Template& tpl, const nlohmann::json& j, 
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
     const nlohmann::json& v = it.value();
-    const std::string at = pointer + "/" + EscapePointerToken(key);
+    const std::string at = pointer + "/" + JsonPointerToken(key);
     std::string e;
     if (key == "name" || key == "tag") {
       if (!v.is_string()) return Fail(tpl, at, "expected a string");
@@ -336,7 +309,7 @@ bool TemplateBuilder::CompileNode(const Template& tpl, const nlohmann::json& j, 
     const std::string at = pointer + "/set";
     if (out.nestedPath.empty()) return Fail(tpl, at, "\"set\" only applies to a copy of a template (\"template\")");
     for (auto it = set->begin(); it != set->end(); ++it) {
-      const std::string typeAt = at + "/" + EscapePointerToken(it.key());
+      const std::string typeAt = at + "/" + JsonPointerToken(it.key());
       const ComponentType* type = ComponentRegistry::Instance().Find(it.key());
       if (!type)
         return Fail(
@@ -379,7 +352,7 @@ bool TemplateBuilder::CompileFields(const Template& tpl, const ComponentType& ty
   out.reserve(j.size());
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
-    const std::string at = pointer + "/" + EscapePointerToken(key);
+    const std::string at = pointer + "/" + JsonPointerToken(key);
     if (key == "type" && isEntry) continue;  // the entry's type name, not a field
     if (key == "enabled") {
       if (!it.value().is_boolean()) return Fail(tpl, at, "expected a boolean");
@@ -546,21 +519,10 @@ std::shared_ptr<const void> TemplateBuilder::LoadAsset(const std::type_info& typ
 
 TemplatePtr TemplateBuilder::Parse(World& world, const std::string& resourcePath, const std::string& filePath,
                                    const std::string& text, std::string& error) {
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    // The reader's own text ends with the reason after "parse error ...: ".
-    std::string what = e.what();
-    const auto at = what.find("parse error");
-    const auto colon = at == std::string::npos ? std::string::npos : what.find(": ", at);
-    if (colon != std::string::npos) what = what.substr(colon + 2);
-    const auto [line, column] = LineAndColumn(text, e.byte);
-    error = filePath + ": line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
-    return nullptr;
-  }
+  std::optional<nlohmann::json> json = ParseJsonText(text, filePath, error);
+  if (!json) return nullptr;
 
-  auto tpl = std::make_shared<Template>(resourcePath, filePath, std::move(json));
+  auto tpl = std::make_shared<Template>(resourcePath, filePath, std::move(*json));
   Resources& res = world.GetSystem<Resources>();
   TemplateBuilder builder(world, res);
   res.BeginLoad(resourcePath);

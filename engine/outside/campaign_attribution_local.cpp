@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/data/json_text.h"
 #include "engine/data/resources.h"
 #include "engine/outside/attribution_service.h"
 #include "engine/outside/outside_services.h"
@@ -19,8 +20,9 @@ DeferredLinkData LoadAnswerFile(World& world, const std::string& resource) {
   const std::optional<std::string> text = res.LoadText(resource);
   if (!text) return {};  // an organic install
   const std::string where = (res.Root() / (resource + ".json")).string();
-  const nlohmann::json j = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded() || !j.is_object()) {
+  std::string error;
+  const nlohmann::json j = ParseJsonText(*text, where, error).value_or(nlohmann::json());
+  if (!j.is_object()) {
     log::Error("Campaign attribution: " + where + ": expected a JSON object of strings; answering no campaign");
     return {};
   }

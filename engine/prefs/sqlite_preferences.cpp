@@ -4,7 +4,9 @@
 // Set call has returned from; only a power cut can lose the last commits.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -45,7 +47,12 @@ class SqlitePreferences final : public Preferences {
 
   int GetInt(const std::string& key, int def) const override {
     int v = def;
-    Read(key, kInt, [&](sqlite3_stmt* s) { v = sqlite3_column_int(s, 1); });
+    // A value written by another program may not fit an int: saturate rather
+    // than keep its low 32 bits.
+    Read(key, kInt, [&](sqlite3_stmt* s) {
+      const sqlite3_int64 wide = sqlite3_column_int64(s, 1);
+      v = static_cast<int>(std::clamp<sqlite3_int64>(wide, INT_MIN, INT_MAX));
+    });
     return v;
   }
   void SetInt(const std::string& key, int value) override {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/data/enum_bounds.h"
 #include "engine/scene/enabled_list.h"
 #include "engine/scene/component.h"
 
@@ -16,6 +17,8 @@ namespace engine {
 class World;
 
 enum class MeshShape { Cube = 0, Sphere = 1, Capsule = 2, Cylinder = 3, Plane = 4, Cone = 5 };
+// The renderer keeps one mesh per shape: a template may name only these.
+constexpr EnumBounds EnumRange(MeshShape) { return {0, 5}; }
 
 class MeshRenderer : public Component {
  public:

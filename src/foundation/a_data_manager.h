@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/data/json_text.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/world.h"
 #include "foundation/qv_behaviour.h"
@@ -67,8 +68,10 @@ class ADataManager : public QVBehaviour {
 
   template <class T>
   static std::optional<T> Parse(const std::string& text) {
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded()) return std::nullopt;
+    std::string error;
+    const std::optional<nlohmann::json> parsed = engine::ParseJsonText(text, "", error);
+    if (!parsed) return std::nullopt;
+    const nlohmann::json& j = *parsed;
     // Type mismatches (a string where numbers are expected) are the other way
     // stored text can be wrong; the conversion reports them by throwing.
     try {

@@ -1,6 +1,9 @@
 #include "game/data_manager.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "engine/core/log.h"
 
 namespace {
 const std::string WATER = "Water";
@@ -13,12 +16,30 @@ void DataManager::Awake() {
   dataManager(this);
 }
 
-int DataManager::GetLevel() const { return GetInt(LEVEL, DEFAULT_LEVEL); }
+int DataManager::ReadCount(const std::string& key, int defaultValue, int min) const {
+  constexpr int ABSENT = std::numeric_limits<int>::min();
+  const int stored = GetInt(key, ABSENT);
+  int value = stored;
+  std::string why;
+  if (stored == ABSENT) {
+    if (!HasKey(key)) return defaultValue;
+    value = defaultValue;
+    why = "is not a number in range";
+  } else if (stored < min || stored > MAX_LEVEL) {
+    value = std::clamp(stored, min, MAX_LEVEL);
+    why = std::to_string(stored) + " is outside " + std::to_string(min) + ".." + std::to_string(MAX_LEVEL);
+  }
+  if (!why.empty() && _warned.insert(key).second)
+    engine::log::Warning("DataManager: stored '" + GetKey(key) + "' " + why + "; using " + std::to_string(value));
+  return value;
+}
+
+int DataManager::GetLevel() const { return ReadCount(LEVEL, DEFAULT_LEVEL, 1); }
 
 int DataManager::NextLevel() {
-  const int l = GetLevel();
-  SetInt(LEVEL, GetLevel() + 1);
-  return l + 1;
+  const int l = std::min(GetLevel() + 1, MAX_LEVEL);
+  SetInt(LEVEL, l);
+  return l;
 }
 
 int DataManager::PrevLevel() {
@@ -27,16 +48,16 @@ int DataManager::PrevLevel() {
   return a;
 }
 
-int DataManager::GetLevelUnlock() const { return GetInt(UNLOCKLEVEL, DEFAULT_UNLOCKLEVEL); }
+int DataManager::GetLevelUnlock() const { return ReadCount(UNLOCKLEVEL, DEFAULT_UNLOCKLEVEL, 0); }
 void DataManager::SetLevelUnlock(int value) { SetInt(UNLOCKLEVEL, value); }
-void DataManager::AddLvlUnlock(int value) { SetInt(UNLOCKLEVEL, value + GetLevelUnlock()); }
+void DataManager::AddLvlUnlock(int value) { SetInt(UNLOCKLEVEL, std::clamp(value + GetLevelUnlock(), 0, MAX_LEVEL)); }
 
-int DataManager::GetWaterLevel() const { return GetInt(LEVEL + WATER, DEFAULT_LEVEL); }
+int DataManager::GetWaterLevel() const { return ReadCount(LEVEL + WATER, DEFAULT_LEVEL, 1); }
 
 int DataManager::NextWaterLevel() {
-  const int l = GetWaterLevel();
-  SetInt(LEVEL + WATER, GetWaterLevel() + 1);
-  return l + 1;
+  const int l = std::min(GetWaterLevel() + 1, MAX_LEVEL);
+  SetInt(LEVEL + WATER, l);
+  return l;
 }
 
 int DataManager::PrevWaterLevel() {
@@ -45,9 +66,11 @@ int DataManager::PrevWaterLevel() {
   return a;
 }
 
-int DataManager::GetLevelWaterUnlock() const { return GetInt(UNLOCKWATERLEVEL, DEFAULT_UNLOCKLEVEL); }
+int DataManager::GetLevelWaterUnlock() const { return ReadCount(UNLOCKWATERLEVEL, DEFAULT_UNLOCKLEVEL, 0); }
 void DataManager::SetLevelWaterUnlock(int value) { SetInt(UNLOCKWATERLEVEL, value); }
-void DataManager::AddLvlWaterUnlock(int value) { SetInt(UNLOCKWATERLEVEL, value + GetLevelWaterUnlock()); }
+void DataManager::AddLvlWaterUnlock(int value) {
+  SetInt(UNLOCKWATERLEVEL, std::clamp(value + GetLevelWaterUnlock(), 0, MAX_LEVEL));
+}
 
 std::vector<int> DataManager::GetUnlocks() const { return GetArray<int>(UNLOCKEDLIST, "[]"); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // DataManager: the player's progress across launches (level, unlock offsets, unlocked
 // dinosaurs, selected character, player name), over the prefixed key-value store.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ class DataManager : public ADataManager {
   static inline const std::string UNLOCKEDLIST = "UNLOCKEDLIST";
   static constexpr int DEFAULT_LEVEL = 1;
   static constexpr int DEFAULT_UNLOCKLEVEL = 0;
+  // Stored counts come from a file anyone can edit: a level is read as
+  // 1..MAX_LEVEL and an unlock offset as 0..MAX_LEVEL (clamped, with one
+  // warning per key), so no sum or product of them overflows.
+  static constexpr int MAX_LEVEL = 1000000;
 
   DataManager();
 
@@ -42,4 +47,8 @@ class DataManager : public ADataManager {
 
  protected:
   void Awake() override;
+
+ private:
+  int ReadCount(const std::string& key, int defaultValue, int min) const;
+  mutable std::set<std::string> _warned;  // keys whose stored value was out of range
 };

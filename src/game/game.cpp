@@ -3,6 +3,8 @@
 #include "engine/core/log.h"
 #include "engine/data/template.h"
 #include "engine/scene/world.h"
+#include "engine/ui/text.h"
+#include "engine/ui/widget.h"
 #include "game/data_manager.h"
 #include "game/map.h"
 #include "game/resources_manager.h"
@@ -43,6 +45,10 @@ void Game::Start() {
 
 void Game::state(States v) {
   if (v == _state) return;
+  // A level without a map or without a rival could never be won nor lost.
+  if (v == States::Playing && _state == States::Home) {
+    if (const std::string why = LevelError(); !why.empty()) return RefuseLevel(why);
+  }
   _state = v;
   switch (v) {
     case States::Home:
@@ -76,6 +82,37 @@ void Game::state(States v) {
   onStateChange.Invoke(v);
 }
 
+std::string Game::LevelError() const {
+  if (!_mapError.empty()) return _mapError;
+  // A scene without map loading (a unit fixture) has nothing to check.
+  if (!resourcesManager()) return {};
+  const Map* m = _map.Get();
+  if (!m) return "no map is loaded";
+  if (m->HasStarted() && m->NbIA() <= 0 && !m->LayoutError().empty())
+    return "the map of biome " + std::to_string(biome) + " has " + m->LayoutError() + " to beat";
+  return {};
+}
+
+void Game::RefuseLevel(const std::string& why) {
+  if (why != _refusal) engine::log::Error("Game: cannot start the level: " + why);
+  _refusal = why;
+  // Shown on the home screen, under its buttons, until a map that can be played is built.
+  MenuHome* home = menuHome.Get();
+  if (!home) return;
+  engine::SceneObject* label = _refusalLabel.Get();
+  if (!label) {
+    label = GetWorld().CreateChild(home->Owner(), "LevelError");
+    auto* w = label->AddComponent<engine::Widget>();
+    w->anchorMin = {0.05f, 0.02f};
+    w->anchorMax = {0.95f, 0.12f};
+    w->size = {0.0f, 0.0f};
+    label->AddComponent<engine::Text>()->color = {0.85f, 0.1f, 0.1f, 1.0f};
+    _refusalLabel = label;
+  }
+  label->GetComponent<engine::Text>()->text = "Cannot start the level: " + why;
+  label->SetActive(true);
+}
+
 void Game::HideAllMenus() {
   Hide(menuHome.Get());
   Hide(menuGame.Get());
@@ -85,12 +122,16 @@ void Game::HideAllMenus() {
 
 void Game::Reset() {
   auto& world = GetWorld();
+  _mapError.clear();
+  _refusal.clear();
+  if (auto* label = _refusalLabel.Get()) label->SetActive(false);
   // At once, so the old map's single instances are gone before the new ones register.
   if (Map* old = _map.Get()) world.DestroyImmediate(&old->Owner());
   _map.Reset();
 
   if (auto* rm = resourcesManager()) {
     engine::TemplateRef<Map> tpl = rm->GetMap(biome);
+    if (!tpl) _mapError = "no map for biome " + std::to_string(biome) + ": " + rm->LastError();
     if (tpl) {
       engine::InstantiateOptions options;
       options.parent = &Owner();
@@ -98,7 +139,8 @@ void Game::Reset() {
       if (Map* m = engine::Instantiate(world, tpl, options, &error)) {
         _map = m;
       } else {
-        engine::log::Error("Game: the map of biome " + std::to_string(biome) + " could not be built: " + error);
+        _mapError = "the map of biome " + std::to_string(biome) + " could not be built: " + error;
+        engine::log::Error("Game: " + _mapError);
       }
     }
   } else {

@@ -2,6 +2,8 @@
 // Game: the scene-unique controller of the level flow. Writing state() performs the
 // transition's side effects (menus, map rebuild, level reports, level advance, sounds)
 // and then raises onStateChange.
+#include <string>
+
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
 #include "engine/scene/scene_object.h"
@@ -41,6 +43,10 @@ class Game : public QVSingleton<Game> {
   FeaturesUnlock* GetFeaturesUnlock() const { return _unlockLvl.Get(); }
 
   void Reset();
+  // Why the level on the current map cannot be played to its end (no map, no
+  // rival leader to beat); empty when it can, or before the map's layout ran.
+  // While it is set, Home refuses Playing and shows the reason.
+  std::string LevelError() const;
   void Win();
   void Lose();
   bool ABForceWaterCityDinos() const;
@@ -51,6 +57,10 @@ class Game : public QVSingleton<Game> {
 
  private:
   void HideAllMenus();
+  void RefuseLevel(const std::string& why);
+  std::string _mapError;    // why the last Reset built no map
+  std::string _refusal;     // the reason last shown, so it is logged once
+  engine::Ref<engine::SceneObject> _refusalLabel;
   States _state = States::None;
   engine::Ref<Map> _map;
 };

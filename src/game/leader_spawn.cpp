@@ -14,7 +14,7 @@ DinoLeader* LeaderSpawn::SpawnLeaderIA(const engine::Vec3& pos, const engine::Co
     return nullptr;
   }
   const int biome = g->biome;
-  if (biome < 0 || biome >= static_cast<int>(_prefabToSpawn.size()) || !_prefabToSpawn[static_cast<size_t>(biome)]) {
+  if (!HasTemplateFor(biome)) {
     engine::log::Error("LeaderSpawn: no leader template for biome " + std::to_string(biome));
     return nullptr;
   }

@@ -68,7 +68,13 @@ void Map::SpawnLeaders() {
   // The last waypoint and the last colour are never handed to a rival.
   const int limit = std::min({static_cast<int>(w.size()) - 1, static_cast<int>(c.size()) - 1, level + 1});
   LeaderSpawn* spawn = LeaderSpawn::Instance();
-  if (limit > 1 && !spawn) engine::log::Error("Map: no LeaderSpawn on the map; no rival leaders");
+  const int biome = game() ? game()->biome : 0;
+  if (limit > 1 && !spawn) _layoutError = "no LeaderSpawn on the map, so no rival leaders";
+  if (limit > 1 && spawn && !spawn->HasTemplateFor(biome)) {
+    _layoutError = "no leader template for biome " + std::to_string(biome) + ", so no rival leaders";
+    spawn = nullptr;
+  }
+  if (!_layoutError.empty()) engine::log::Error("Map: " + _layoutError);
   for (int i = 1; spawn && i < limit; ++i) {
     // Only a leader that exists can be beaten: counting a failed spawn would make the level unwinnable.
     if (spawn->SpawnLeaderIA(w[static_cast<size_t>(i)]->Point(), c[static_cast<size_t>(i)])) ++_nbIA;

@@ -1,6 +1,7 @@
 #pragma once
 // Map: one level's copy of a map template. Reads its bounds from four markers and,
 // in its start step, lays out the level (spawn point, rival leaders, dragon).
+#include <string>
 #include <vector>
 
 #include "engine/data/field_traits.h"
@@ -19,6 +20,9 @@ class Map : public QVBehaviour {
   bool IsInBounds(const engine::Vec3& position) const;
   void RemoveIA();
   int NbIA() const { return _nbIA; }
+  // Why the layout could place no rival although the level asks for some (no
+  // LeaderSpawn, no leader template for the biome); empty otherwise.
+  const std::string& LayoutError() const { return _layoutError; }
   // The dragon placed by the layout (none before the start step).
   Dragon* SpawnedDragon() const { return _dragon.Get(); }
 
@@ -34,6 +38,7 @@ class Map : public QVBehaviour {
  private:
   void SpawnLeaders();
   int32_t _nbIA = 0;
+  std::string _layoutError;
   float _xMin = 0, _xMax = 0, _zMin = 0, _zMax = 0;
   engine::Ref<Dragon> _dragon;
 };

@@ -35,8 +35,8 @@ void RegisterGameComponents() {
   r.Register<DataManager>("DataManager").Order(ORDER_CORE_SERVICES);
   r.Register<ResourcesManager>("ResourcesManager")
       .Order(ORDER_CORE_SERVICES)
-      .Field("numberMaps", &ResourcesManager::numberMaps)
-      .Field("numberMapsAB", &ResourcesManager::numberMapsAB);
+      .Field("numberMaps", &ResourcesManager::numberMaps, 0, ResourcesManager::MAX_MAPS)
+      .Field("numberMapsAB", &ResourcesManager::numberMapsAB, 0, ResourcesManager::MAX_MAPS);
   r.Register<Player>("Player").Order(ORDER_CORE_SERVICES).Field("defaultCharacter", &Player::defaultCharacter);
   r.Register<Character>("Character");
   r.Register<Map>("Map")
@@ -60,8 +60,8 @@ void RegisterGameComponents() {
   r.Register<Spawner>("Spawner")
       .Field("_objectsToSpawn", &Spawner::_objectsToSpawn)
       .Field("_chancesToSpawn", &Spawner::_chancesToSpawn)
-      .Field("_limitToSpawn", &Spawner::_limitToSpawn)
-      .Field("_spawnAtStart", &Spawner::_spawnAtStart)
+      .Field("_limitToSpawn", &Spawner::_limitToSpawn, 0, Spawner::MAX_SPAWNED)
+      .Field("_spawnAtStart", &Spawner::_spawnAtStart, 0, Spawner::MAX_SPAWNED)
       .Field("_spawnRadius", &Spawner::_spawnRadius)
       .Field("_spawnRadiusStart", &Spawner::_spawnRadiusStart)
       .Field("_spawnRate", &Spawner::_spawnRate);

@@ -1,6 +1,8 @@
 #include "game/resources_manager.h"
 
 #include "engine/core/log.h"
+#include "engine/data/resources.h"
+#include "engine/data/template.h"
 #include "game/game.h"
 #include "game/map.h"
 #include "game/services_calls.h"
@@ -22,8 +24,10 @@ void ResourcesManager::Awake() {
 }
 
 engine::TemplateRef<Map> ResourcesManager::GetMap(int biome) {
+  _lastError.clear();
   if (_maps.empty()) {
-    engine::log::Error("ResourcesManager: no map template for biome " + std::to_string(biome) + ": the map table is empty");
+    _lastError = "the map table is empty (numberMaps 0)";
+    engine::log::Error("ResourcesManager: no map template for biome " + std::to_string(biome) + ": " + _lastError);
     return {};
   }
   const int n = static_cast<int>(_maps.size());
@@ -32,9 +36,16 @@ engine::TemplateRef<Map> ResourcesManager::GetMap(int biome) {
   auto& slot = _maps[static_cast<size_t>(index)];
   if (!slot) {
     const std::string path = (InWaterCitySample() ? PATH_MAP_AB : PATH_MAP) + "Map" + std::to_string(index);
-    slot = Load<Map>(path);
-    if (!slot) engine::log::Error("ResourcesManager: no map template with a Map at '" + path + "'");
-    else DebugLog("[" + path + "] : map load !");
+    std::string error;
+    engine::TemplatePtr tpl =
+        GetWorld().GetSystem<engine::Resources>().LoadTemplate(path, &error, /*warnIfMissing=*/false);
+    if (tpl && tpl->RootHas(typeid(Map))) slot = {tpl};
+    if (!slot) {
+      _lastError = !error.empty() ? error : tpl ? "'" + path + "' has no Map on its root" : "no map template '" + path + "'";
+      engine::log::Error("ResourcesManager: no map template with a Map at '" + path + "'");
+    } else {
+      DebugLog("[" + path + "] : map load !");
+    }
   }
   return slot;
 }

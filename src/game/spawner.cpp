@@ -1,5 +1,8 @@
 #include "game/spawner.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "engine/core/log.h"
 #include "engine/data/template.h"
 #include "engine/scene/world.h"
@@ -31,13 +34,14 @@ engine::SceneObject* Spawner::Spawn() { return Spawn(_spawnRadius, GetTransform(
 engine::SceneObject* Spawner::SpawnAtPos(const engine::Vec3& position) { return Spawn(_spawnRadius, position); }
 
 engine::SceneObject* Spawner::Spawn(float radius, const engine::Vec3& position) {
-  int total = 0;
+  int64_t total = 0;  // 32-bit weights from data may add up past the int range
   for (int32_t w : _chancesToSpawn) total += w;
-  if (total <= 0) {
-    engine::log::Error("Spawner: no spawn weights (or all zero); nothing to spawn");
+  if (total <= 0 || total > std::numeric_limits<int32_t>::max()) {
+    engine::log::Error("Spawner: spawn weights add up to " + std::to_string(total) +
+                       " (expected 1.." + std::to_string(std::numeric_limits<int32_t>::max()) + "); nothing to spawn");
     return nullptr;
   }
-  int r = GetWorld().Rng().Range(0, total);
+  int r = GetWorld().Rng().Range(0, static_cast<int>(total));
   size_t index = 0;
   for (; index < _chancesToSpawn.size(); ++index) {
     r -= _chancesToSpawn[index];

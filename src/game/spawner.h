@@ -11,6 +11,8 @@ class Spawner : public QVBehaviour {
  public:
   std::vector<engine::TemplateRef<engine::SceneObject>> _objectsToSpawn;
   std::vector<int32_t> _chancesToSpawn;
+  // Neutral dinosaurs alive at once, and scattered at the start [Limit: 0..MAX_SPAWNED].
+  static constexpr int32_t MAX_SPAWNED = 10000;
   int32_t _limitToSpawn = 20;
   int32_t _spawnAtStart = 3;
   float _spawnRadius = 10;

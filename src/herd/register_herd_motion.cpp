@@ -10,7 +10,7 @@ void RegisterHerdMotionComponents() {
   auto& r = engine::ComponentRegistry::Instance();
   r.Register<BoidController>("BoidController")
       .Field("boidPrefab", &BoidController::boidPrefab)
-      .Field("spawnCount", &BoidController::spawnCount)
+      .Field("spawnCount", &BoidController::spawnCount, 0, 10000)
       .Field("spawnRadius", &BoidController::spawnRadius)
       .Field("velocity", &BoidController::velocity)
       .Field("velocityVariation", &BoidController::velocityVariation)

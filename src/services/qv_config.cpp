@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/data/json_text.h"
 #include "engine/data/resources.h"
 #include "engine/outside/browser.h"
 #include "engine/outside/device_facts.h"
@@ -59,7 +60,7 @@ bool ReadStrings(const json& j, std::vector<std::string>& out, std::string& wher
 bool ReadInterval(const json& j, float& out, std::string&, std::string& what) {
   if (!j.is_number()) return what = "expected a number of seconds", false;
   const double v = j.get<double>();
-  if (!std::isfinite(v) || v < 0) return what = "expected a number of seconds >= 0, got " + j.dump(), false;
+  if (!std::isfinite(v) || v < 0 || v > std::numeric_limits<float>::max()) return what = "expected a number of seconds >= 0, got " + j.dump(), false;
   out = static_cast<float>(v);
   return true;
 }
@@ -210,15 +211,13 @@ bool IsServerAddress(const std::string& url) {
 QVConfig QVConfig::FromJson(const std::string& text, const std::string& source, std::vector<std::string>& errors,
                             std::vector<std::string>& warnings) {
   QVConfig config;
-  json j;
-  // The one place an exception may come from: the parser, at the file's edge;
-  // its message carries the line and column.
-  try {
-    j = json::parse(text);
-  } catch (const json::parse_error& e) {
-    errors.push_back(source + ": not valid JSON: " + e.what());
+  std::string error;
+  const std::optional<json> parsed = engine::ParseJsonText(text, "", error);
+  if (!parsed) {
+    errors.push_back(source + ": not valid JSON: " + error);
     return config;
   }
+  const json& j = *parsed;
   if (!j.is_object()) {
     errors.push_back(source + ": expected a JSON object of settings, got " + std::string(j.type_name()));
     return config;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/data/json_text.h"
 #include "engine/net/http_client.h"
 #include "services/ads.h"
 #include "services/qv_config.h"
@@ -40,8 +41,10 @@ RequestManager* TheRequestManager() {
 }  // namespace
 
 std::optional<AdJson> AdJson::FromAnswer(const std::string& text, std::string& error) {
-  const json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded()) return error = "the answer is not JSON", std::nullopt;
+  std::string why;
+  const std::optional<json> parsed = engine::ParseJsonText(text, "", why);
+  if (!parsed) return error = "the answer is not JSON (" + why + ")", std::nullopt;
+  const json& j = *parsed;
   if (!j.is_object() || !j.contains("data") || !j["data"].is_object())
     return error = "/data: expected an object", std::nullopt;
   const json& d = j["data"];

@@ -112,7 +112,14 @@ TEST(QVConfig, BadDataIsReportedWithFileAndPathAndTheDefaultsStay) {
     LogLevel level;
     bool othersRead;  // the file's good members ("SoundMusic": true) are still read
   };
+  const std::string deepLogs =
+      R"({"SoundMusic": true, "activeLogs": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
   const Case cases[] = {
+      {R"({"SoundMusic": true, "ABVersion": 1e999})", "not valid JSON: line 1, column 39: number overflow",
+       LogLevel::Error, false},
+      {deepLogs.c_str(), "nested deeper than 128 levels", LogLevel::Error, false},
+      {R"({"SoundMusic": true, "InterstitialInterval": 1e300})", "/InterstitialInterval: expected a number of seconds",
+       LogLevel::Error, true},
       {nullptr, "no services configuration 'QVConfigData'", LogLevel::Error, false},
       {"{\"SoundMusic\": true,\n \"ABVersion\": }", "not valid JSON", LogLevel::Error, false},
       {"[1, 2]", "expected a JSON object of settings", LogLevel::Error, false},

@@ -16,6 +16,7 @@
 namespace data_test {
 
 enum class Mood { Calm = 0, Grumpy = 1, Angry = 2 };
+constexpr engine::EnumBounds EnumRange(Mood) { return {0, 2}; }
 
 // A text file with the extension ".note"; the loader rejects text starting with "bad".
 struct Note {

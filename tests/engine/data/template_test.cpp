@@ -284,6 +284,49 @@ TEST(TemplateErrors, EachMistakeNamesTheFileAndTheJsonPath) {
   }
 }
 
+// Values a hostile or damaged file may hold: each is refused with the file and
+// the place, never a crash, an abort or a value out of its type's range.
+TEST(TemplateErrors, HostileNumbersAndNestingAreRefusedWithTheirPlace) {
+  const std::string deepChildren = [] {
+    std::string s;
+    for (int i = 0; i < 100000; ++i) s += R"({"children": [)";
+    return s + "{}" + std::string(100000, ']') ;  // unbalanced on purpose: refused before parsing
+  }();
+  const std::string deepValue = R"({"components": [{"type": "Probe", "list": )" + std::string(100000, '[') +
+                                std::string(100000, ']') + "}]}";
+  struct Case {
+    std::string text;
+    std::string fragment;
+  };
+  const std::vector<Case> cases = {
+      {R"({"components": [{"type": "Probe", "f": 1e999}]})", "Thing.json: line 1, column 44: number overflow"},
+      {R"({"layer": -1e999})", "Thing.json: line 1, column 16: number overflow"},
+      {R"({"components": [{"type": "Probe", "f": 1e300}]})", "Thing.json: /components/0/f: number 1e+300 is out of range"},
+      {R"({"components": [{"type": "Probe", "v": [0, -1e39, 0]}]})", "Thing.json: /components/0/v/1: number"},
+      {R"({"position": [0, 0, 1e39]})", "Thing.json: /position/2: number"},
+      {R"({"components": [{"type": "Probe", "mood": 1000000}]})",
+       "Thing.json: /components/0/mood: enumeration value 1000000 is outside 0..2"},
+      {R"({"components": [{"type": "Probe", "mood": -1}]})", "/components/0/mood: enumeration value -1 is outside"},
+      {R"({"components": [{"type": "Probe", "mood": 18446744073709551615}]})", "/components/0/mood: enumeration value"},
+      {R"({"components": [{"type": "Probe", "i": 2147483648}]})", "/components/0/i: integer 2147483648 is outside"},
+      {R"({"components": [{"type": "Probe", "list": [1, 9223372036854775808]}]})", "/components/0/list/1: integer"},
+      {deepChildren, "Thing.json: line 1, column 897: arrays and objects nested deeper than 128 levels"},
+      {deepValue, "Thing.json: line 1, column 168: arrays and objects nested deeper than 128 levels"},
+  };
+  const auto dir = std::filesystem::temp_directory_path() / ("dinoherd_hostile_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const Case& c : cases) {
+    Fixture f;
+    std::ofstream(dir / "Thing.json", std::ios::trunc) << c.text;
+    f.res.SetRoot(dir);
+    std::string error;
+    EXPECT_FALSE(f.res.LoadTemplate("Thing", &error)) << c.text.substr(0, 80);
+    EXPECT_NE(error.find(c.fragment), std::string::npos) << c.text.substr(0, 80) << "\n  message: " << error;
+    EXPECT_TRUE(f.world.Roots().empty());
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(TemplateErrors, FailedInstantiationLeavesTheWorldUntouched) {
   Fixture f;
   // Built by hand, so only instantiation checks it: two recorders come before
