@@ -65,13 +65,20 @@ void Player::IsGiant(bool value) {
   game_services::PlayEffect("Giant", 1, game_services::RandomPitch(GetWorld()));
   if (value == _isGiant) return;
   _isGiant = value;
-  if (!value) return;  // the leader does not shrink back
-  // A character kept from the last level may be grown already: the bonus turns
-  // the flag off and on at every level start, and growing it again would triple
-  // its count once more each time.
+  // The bonus turns the flag off and on at every level start. A character kept
+  // from the last level may be grown already: growing it again would triple its
+  // count once more each time, and keeping it grown once the flag is off would
+  // make a bonus of two levels last for good. So only the character the flag
+  // grew gives its growth back; a fresh one stays as it is.
   Character* c = _character.Get();
   PowerUser* pu = c ? c->Owner().GetComponent<PowerUser>() : nullptr;
-  if (!pu || _grownCharacter.Get() == c) return;
+  const bool grown = pu && _grownCharacter.Get() == c;
+  if (!value) {
+    if (grown) pu->Shrink(GIANT_GROWTH);
+    _grownCharacter.Reset();
+    return;
+  }
+  if (!pu || grown) return;
   pu->Growth(GIANT_GROWTH);
   _grownCharacter = c;
 }

@@ -167,7 +167,12 @@ TEST(Player, GiantPlaysOnEveryWriteAndGrowsOnce) {
   EXPECT_EQ(s.powerUser->GiantCount(), 1) << "grown once";
   s.player->IsGiant(false);
   EXPECT_FALSE(s.player->IsGiant());
-  EXPECT_EQ(s.powerUser->GiantCount(), 1) << "writing false does not shrink";
+  EXPECT_EQ(s.powerUser->GiantCount(), 0) << "the character the flag grew gives the growth back";
+  // A character that the flag did not grow is left as it is.
+  s.player->IsGiant(true);
+  s.player->SetCharacter(nullptr);
+  s.player->IsGiant(false);
+  EXPECT_EQ(s.powerUser->GiantCount(), 1);
   for (const auto& p : g.Device().Plays())
     if (p.clip == "Giant") {
       EXPECT_GE(p.pitch, 0.8f);

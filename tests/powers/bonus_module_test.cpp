@@ -173,14 +173,14 @@ TEST(BonusModule, AKeyThatNamesNoBonusIsInactiveAndChangesNothingLoggedOnce) {
   EXPECT_EQ(Keys(BonusModule::GetInactiveBonuses()), (std::vector<std::string>{"Giant", "Invincible"}));
 }
 
-TEST(BonusModule, AGiantBonusOnACharacterKeptFromTheLastLevelGrowsItOnce) {
+TEST(BonusModule, AGiantBonusOnACharacterKeptFromLevelToLevelLastsItsTwoLevelsOnly) {
   BonusGame g;
   BonusModule::UnlockBonus("Giant", 2);
-  g.State(States::Playing);
-  const float grown = g.scene->leader->CrowdMultiplier();
-  EXPECT_FLOAT_EQ(grown, 3);
-  g.State(States::Win);
-  g.State(States::Home);
-  g.State(States::Playing);  // the flag turns off and on for the same character
-  EXPECT_FLOAT_EQ(g.scene->leader->CrowdMultiplier(), grown) << "not tripled again";
+  const float multipliers[] = {3, 3, 1};  // at the starts of three levels in a row, one character
+  for (float expected : multipliers) {
+    g.State(States::Playing);  // the flag turns off and on for the same character
+    EXPECT_FLOAT_EQ(g.scene->leader->CrowdMultiplier(), expected);
+    g.State(States::Win);
+    g.State(States::Home);
+  }
 }
