@@ -91,6 +91,7 @@ void UiDrawer::Draw(engine::World& world, int width, int height) {
   auto toIm = [h](engine::Vec2 p) { return ImVec2(p.x, h - p.y); };
 
   DrawWorldLabels(world, *ui, width, height);
+  _drawnTexts.clear();
 
   for (engine::Canvas* canvas : ui->Canvases()) {
     if (canvas->renderMode != engine::CanvasRenderMode::ScreenOverlay || !canvas->IsActiveAndEnabled()) continue;
@@ -135,6 +136,7 @@ void UiDrawer::Draw(engine::World& world, int width, int height) {
         const float fx = (a % 3) * 0.5f, fy = (a / 3) * 0.5f;
         const ImVec2 pos(tl.x + (br.x - tl.x - extent.x) * fx, tl.y + (br.y - tl.y - extent.y) * fy);
         dl->AddText(font, size, pos, ToImColor(text->color), shown.c_str(), nullptr, wrap);
+        _drawnTexts.push_back(shown);
       }
     }
   }
