@@ -44,6 +44,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/ui/toggle.h"
 #include "engine/ui/widget.h"
 #include "foundation/qv_behaviour.h"
 #include "game/game.h"
@@ -52,6 +53,7 @@
 #include "services/ads_manager.h"
 #include "services/gdpr_manager.h"
 #include "services/no_internet_manager.h"
+#include "services/qv_data_manager.h"
 #include "services/qv_manager.h"
 #include "services/setting_manager.h"
 #include "support/local_http_server.h"
@@ -358,8 +360,25 @@ TEST_F(ServicesScreensWindow, TheConsentDialogShowsItsPagesThePartnerListAndOpen
   ASSERT_EQ(_browser->Opened().size(), opened + 1) << "a partner's privacy page";
   EXPECT_TRUE(engine::IsWebAddress(_browser->Opened().back()));
 
-  Press(gdpr.bS2Accept->Owner());
+  // Page 3: the two switches, one turned off by a press, saved by the page's button.
+  Press(gdpr.bS2Next->Owner());
+  const Picture page3 = Frame();
+  ASSERT_TRUE(gdpr.step3->ActiveInHierarchy());
+  EXPECT_TRUE(Drew("Publicités personnalisées"));
+  engine::SceneObject& ads = gdpr.togAds->Owner();
+  ASSERT_TRUE(gdpr.togAds->IsOn());
+  Press(ads);
+  Shot("consent-choices");
+  const Picture choices = Frame();
+  EXPECT_FALSE(gdpr.togAds->IsOn());
+  EXPECT_EQ(TextOf(ads, ""), "NON");
+  EXPECT_EQ(TextOf(gdpr.togAnalytics->Owner(), ""), "OUI");
+  EXPECT_TRUE(Drew("NON") && Drew("OUI"));
+  EXPECT_GT(ChangedShare(page3, choices, RectOf(ads)), 0.3f) << "the switch shows its new state";
+  Press(gdpr.bS3Accept->Owner());
   EXPECT_FALSE(gdpr.IsShown());
+  EXPECT_FALSE(Qv().dataManager()->GetGdprAds());
+  EXPECT_TRUE(Qv().dataManager()->GetGdprAnalytics());
 }
 
 TEST_F(ServicesScreensWindow, AdvertsShowACountdownACloseButtonAndWhetherTheRewardWasEarned) {
