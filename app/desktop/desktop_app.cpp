@@ -12,6 +12,7 @@
 #include "autoplay.h"
 #include "desktop/gl_renderer.h"
 #include "desktop/screenshot.h"
+#include "desktop/services_screens.h"
 #include "desktop/ui_drawer.h"
 #include "engine/input/gesture_dispatcher.h"
 #include "engine/input/screen.h"
@@ -68,6 +69,7 @@ int RunDesktop(GameApp& app, const Options& options) {
   if (!renderer.Init()) return 1;
   UiDrawer uiDrawer;
   uiDrawer.LoadFont();
+  ServicesScreens::Add(app.GetWorld());  // the stand-ins' own screens (ads, rating prompt)
 
   // A screenshot run steps exact 1/60 s frames so it shows the same picture every time.
   const bool shooting = !options.screenshot.empty();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "desktop/ui_shapes.h"
@@ -25,6 +26,28 @@ constexpr float kFontPixels = 48.0f;  // rasterised once; scaled per label
 ImU32 ToImColor(const engine::Color& c) {
   auto b = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
   return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
+}
+
+// ImGui lays wrapped lines flush left; a centred or right-aligned label places
+// each of its lines itself. `fx` is 0 for left, 0.5 centre, 1 right.
+void AddAlignedText(ImDrawList* dl, ImFont* font, float size, ImVec2 topLeft, float width, float fx, ImU32 color,
+                    const std::string& text) {
+  const float scale = size / font->FontSize;
+  const char* end = text.c_str() + text.size();
+  float y = topLeft.y;
+  for (const char* line = text.c_str(); line < end;) {
+    const char* stop = font->CalcWordWrapPositionA(scale, line, end, width);
+    if (stop == line) stop = line + 1;  // a glyph wider than the label still moves on
+    if (const void* nl = std::memchr(line, '\n', static_cast<size_t>(stop - line))) stop = static_cast<const char*>(nl);
+    const char* shown = stop;
+    while (shown > line && shown[-1] == ' ') --shown;
+    const float w = font->CalcTextSizeA(size, FLT_MAX, 0.0f, line, shown).x;
+    dl->AddText(font, size, ImVec2(topLeft.x + (width - w) * fx, y), color, line, shown);
+    y += size;
+    line = stop;
+    while (line < end && *line == ' ') ++line;
+    if (line < end && *line == '\n') ++line;
+  }
 }
 
 }  // namespace
@@ -91,6 +114,7 @@ void UiDrawer::Draw(engine::World& world, int width, int height) {
   auto toIm = [h](engine::Vec2 p) { return ImVec2(p.x, h - p.y); };
 
   DrawWorldLabels(world, *ui, width, height);
+  _drawnTexts.clear();
 
   for (engine::Canvas* canvas : ui->Canvases()) {
     if (canvas->renderMode != engine::CanvasRenderMode::ScreenOverlay || !canvas->IsActiveAndEnabled()) continue;
@@ -133,8 +157,9 @@ void UiDrawer::Draw(engine::World& world, int width, int height) {
         const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, shown.c_str());
         const int a = static_cast<int>(text->alignment);
         const float fx = (a % 3) * 0.5f, fy = (a / 3) * 0.5f;
-        const ImVec2 pos(tl.x + (br.x - tl.x - extent.x) * fx, tl.y + (br.y - tl.y - extent.y) * fy);
-        dl->AddText(font, size, pos, ToImColor(text->color), shown.c_str(), nullptr, wrap);
+        AddAlignedText(dl, font, size, ImVec2(tl.x, tl.y + (br.y - tl.y - extent.y) * fy), wrap, fx,
+                       ToImColor(text->color), shown);
+        _drawnTexts.push_back(shown);
       }
     }
   }

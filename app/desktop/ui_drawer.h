@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/scene/world.h"
 
@@ -19,6 +20,8 @@ class UiDrawer {
   // Loads the UI font (a system TrueType font when there is one, else ImGui's own).
   void LoadFont();
   void Draw(engine::World& world, int width, int height);
+  // The screen-overlay texts the last Draw drew, in drawing order (window tests).
+  const std::vector<std::string>& DrawnTexts() const { return _drawnTexts; }
 
  private:
   void DrawWorldLabels(engine::World& world, engine::UiSystem& ui, int width, int height);
@@ -26,4 +29,5 @@ class UiDrawer {
   const I18nFlag* SpriteShape(engine::World& world, const std::string& sprite);
   ImFont* _font = nullptr;
   std::map<std::string, std::shared_ptr<const I18nFlag>> _shapes;  // misses kept too
+  std::vector<std::string> _drawnTexts;
 };

@@ -59,6 +59,13 @@ void Ads::RequestAd() {
   });
 }
 
+std::string Ads::LinkHost(const std::string& link) {
+  if (!engine::IsWebAddress(link)) return "";
+  const size_t start = link.find("://") + 3;
+  const size_t end = link.find_first_of("/?#", start);
+  return link.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 void Ads::OnAd(const std::optional<AdJson>& a) {
   if (!a) {
     _needRequesting = true;
@@ -67,6 +74,7 @@ void Ads::OnAd(const std::optional<AdJson>& a) {
   }
   _ad = a;
   if (engine::Text* t = nameGame.Get()) t->text = a->name;
+  if (engine::Text* t = linkLabel.Get()) t->text = LinkHost(a->link);
   if (engine::VideoPlayer* v = videoPlayer.Get()) {
     v->url = a->video;
     v->Prepare();

@@ -14,6 +14,7 @@
 // screen) and shown by putting it back at the origin; its objects stay active.
 // In this game nothing asks the panel to show: it only fetches a promotion.
 #include <optional>
+#include <string>
 
 #include "engine/core/ref.h"
 #include "services/base_manager.h"
@@ -36,7 +37,13 @@ class Ads : public BaseManager {
   engine::Ref<engine::VideoPlayer> videoPlayer;
   engine::Ref<engine::Image> view;     // shows the video's current frame
   engine::Ref<engine::Text> nameGame;  // shows the promoted game's name
+  // Optional: shows where a tap leads, the host of the promotion's link
+  // ("store.example"), so the player sees it before tapping.
+  engine::Ref<engine::Text> linkLabel;
   engine::Ref<engine::Button> button;  // the panel itself
+
+  // The host of a web address ("https://a.b/c?d" -> "a.b"); empty when it is none.
+  static std::string LinkHost(const std::string& link);
 
   // The current promotion; none until the first answer.
   const std::optional<AdJson>& ad() const { return _ad; }

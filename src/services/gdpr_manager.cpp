@@ -27,6 +27,7 @@
 #include "services/qv_config.h"
 #include "services/qv_data_manager.h"
 #include "services/qv_manager.h"
+#include "services/switch_label.h"
 
 namespace {
 
@@ -95,7 +96,11 @@ void GdprManager::Awake() {
 
   if (QVManager* qv = qvManager()) {
     if (I18nManager* i18n = qv->i18nManager())
-      i18n->onChange.Subscribe(this, [this] { ReplaceGameName(); });
+      i18n->onChange.Subscribe(this, [this] {
+        ReplaceGameName();
+        PaintToggle(togAnalytics.Get());
+        PaintToggle(togAds.Get());
+      });
   }
   // An answer from an earlier launch reaches the attribution services once they exist.
   auto passStoredAds = [] {
@@ -313,4 +318,5 @@ void GdprManager::PaintToggle(engine::Toggle* toggle) {
   if (!toggle) return;
   if (engine::Image* image = toggle->Owner().GetComponent<engine::Image>())
     image->color = toggle->IsOn() ? TOGGLE_ON : TOGGLE_OFF;
+  WriteSwitchState(toggle->Owner(), toggle->IsOn());
 }

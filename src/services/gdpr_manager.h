@@ -58,7 +58,8 @@ class GdprManager : public BaseManager {
  public:
   static constexpr const char* PARTNERS_RESOURCE = "Services/GdprPartners";
   static constexpr const char* GAME_PLACEHOLDER = "[GAME]";
-  // Tints of a consent switch (its Image), on and off.
+  // Tints of a consent switch (its Image), on and off; a Text on the switch
+  // reads "ON" or "OFF" in the player's language (WriteSwitchState).
   static constexpr engine::Color TOGGLE_ON{0.20f, 0.72f, 0.35f, 1.0f};
   static constexpr engine::Color TOGGLE_OFF{0.62f, 0.62f, 0.62f, 1.0f};
 

@@ -58,6 +58,7 @@ void RegisterServicesComponents() {
       .Field("videoPlayer", &Ads::videoPlayer)
       .Field("view", &Ads::view)
       .Field("nameGame", &Ads::nameGame)
+      .Field("linkLabel", &Ads::linkLabel)
       .Field("button", &Ads::button);
   r.Register<MmpManager>("MmpManager")
       .Order(ORDER_SERVICES)

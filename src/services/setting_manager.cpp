@@ -17,6 +17,7 @@
 #include "services/qv_data_manager.h"
 #include "services/qv_manager.h"
 #include "services/sound_manager.h"
+#include "services/switch_label.h"
 #include "services/vibration_manager.h"
 
 namespace {
@@ -181,12 +182,7 @@ void SettingManager::Paint(const engine::Ref<engine::Button>& button, bool on) c
   engine::SceneObject* state = button->Owner().Find(STATE_LABEL);
   if (!state) return;
   if (engine::Image* back = state->GetComponent<engine::Image>()) back->color = on ? STATE_ON_COLOR : STATE_OFF_COLOR;
-  if (engine::Text* words = state->GetComponent<engine::Text>()) {
-    QVManager* qv = qvManager();
-    I18nManager* i18n = qv ? qv->i18nManager() : nullptr;
-    const char* key = on ? STATE_ON : STATE_OFF;
-    words->text = i18n ? i18n->GetString(key) : key;
-  }
+  WriteSwitchState(*state, on);
 }
 
 void SettingManager::SetShown(const engine::Ref<engine::Button>& button, bool shown) {

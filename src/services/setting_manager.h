@@ -16,8 +16,8 @@
 //
 // Each switch shows its state in words too, since a tint alone barely reads:
 // a child object named STATE_LABEL (an Image with a Text) shows the translated
-// STATE_ON / STATE_OFF on STATE_ON_COLOR / STATE_OFF_COLOR, repainted with the
-// switches and when the language changes.
+// "ON" / "OFF" (WriteSwitchState) on STATE_ON_COLOR / STATE_OFF_COLOR,
+// repainted with the switches and when the language changes.
 //
 // Taps: a switch toggles the player's preference in QVDataManager (stored at
 // once) and repaints; the music switch also has SoundManager apply it at once;
@@ -53,9 +53,6 @@ class SettingManager : public BaseManager {
   static constexpr engine::Color STATE_ON_COLOR{0.25f, 0.70f, 0.42f, 1.0f};
   static constexpr engine::Color STATE_OFF_COLOR{0.36f, 0.40f, 0.47f, 1.0f};
   static constexpr const char* STATE_LABEL = "State";
-  // Text keys of the state label (data/I18nBase).
-  static constexpr const char* STATE_ON = "ON";
-  static constexpr const char* STATE_OFF = "OFF";
   // Longest gap between the two taps on the version label, seconds of game time.
   static constexpr float DOUBLE_TAP_SECONDS = 0.3f;
   // Pieces of the version label, used as they stand.

@@ -83,6 +83,15 @@ TEST(CrossPromo, AFailedRequestIsRetriedFiveSecondsOfGameTimeLater) {
   EXPECT_EQ(RequestsTo(server, kRequestPath).size(), 2u);
 }
 
+TEST(CrossPromo, TheLinkLabelNamesOnlyTheHostOfAWebAddress) {
+  const std::pair<const char*, const char*> cases[] = {{"https://store.example/dino?id=1", "store.example"},
+                                                       {"http://Play.Example:8080", "Play.Example:8080"},
+                                                       {"https://a.example#top", "a.example"},
+                                                       {"javascript:alert(1)", ""},
+                                                       {"", ""}};
+  for (const auto& [link, host] : cases) EXPECT_EQ(Ads::LinkHost(link), host) << link;
+}
+
 TEST(CrossPromo, APromotionIsPreparedShownWhenReadyAndItsDisplayReported) {
   LocalHttpServer server;
   Serve(server, Promotion(server).dump());
@@ -92,6 +101,7 @@ TEST(CrossPromo, APromotionIsPreparedShownWhenReadyAndItsDisplayReported) {
   EXPECT_EQ(box->ad()->game_key, "k&x=1 é#");
   EXPECT_EQ(box->ad()->device_id, 42);
   EXPECT_EQ(box->nameGame->text, "Dino Rally");
+  EXPECT_EQ(box->linkLabel->text, "store.example") << "where a tap leads";
   EXPECT_EQ(Names(RequestsTo(server, kRequestPath)[0]), kCommon) << "no promotion fields before the first answer";
 
   ASSERT_FALSE(box->videoPlayer->IsPrepared()) << "the video is still on its way";

@@ -174,8 +174,11 @@ TEST_P(SettingSwitch, ATapStoresTheToggledPreferenceAtOnceAndRepaints) {
     EXPECT_EQ(l.prefs().GetInt(c.storedKey, -1), expected);
     EXPECT_EQ(Tint(button), expected ? SettingManager::COLOR_ON : SettingManager::COLOR_OFF);
   }
-  for (auto other : {&SettingManager::bSoundEffect, &SettingManager::bSoundMusic, &SettingManager::bVibration})
-    if (other != c.button) EXPECT_EQ(Tint(l.panel()->*other), SettingManager::COLOR_ON) << "untouched";
+  for (auto other : {&SettingManager::bSoundEffect, &SettingManager::bSoundMusic, &SettingManager::bVibration}) {
+    if (other != c.button) {
+      EXPECT_EQ(Tint(l.panel()->*other), SettingManager::COLOR_ON) << "untouched";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SettingSwitch,
