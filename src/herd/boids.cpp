@@ -52,17 +52,19 @@ engine::Vec3 SafeNormalize(const engine::Vec3& v) {
 // all flocks of a world share one sync per frame instead. Members moved earlier in
 // the same frame are then seen where they were at the sync, which a flock does not
 // mind.
+struct FlockSync {
+  long frame = -1;  // the frame of the world's last flock sync
+};
+
 class FlockQueryScope {
  public:
   FlockQueryScope(engine::PhysicsWorld& physics, long frame, bool flock)
       : _physics(physics), _restore(flock && physics.AutoSyncTransforms()) {
     if (!_restore) return;
-    static uint64_t syncedWorld = 0;
-    static long syncedFrame = -1;
-    if (syncedWorld != physics.Serial() || syncedFrame != frame) {
+    long& synced = physics.GetWorld().Registry<FlockSync>().frame;
+    if (synced != frame) {
       physics.SyncTransforms();
-      syncedWorld = physics.Serial();
-      syncedFrame = frame;
+      synced = frame;
     }
     physics.SetAutoSyncTransforms(false);
   }
