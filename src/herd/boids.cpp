@@ -16,6 +16,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "herd/dino_leader.h"
+#include "herd/herd_grid.h"
 
 namespace {
 
@@ -192,8 +193,9 @@ engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition,
   if (!c) return engine::Vec3(0.0f);
   const engine::Vec3 p = GetTransform().Position();
 
-  auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
-  {
+  // The herd's grid answers for the dinosaurs' own layer; other layers ask the physics.
+  if (!HerdGrid::Of(GetWorld()).OverlapSphere(GetWorld(), p, c->neighborDist, c->searchLayer, _neighbours)) {
+    auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
     FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), true);
     physics.OverlapSphere(p, c->neighborDist, _neighbours, c->searchLayer, engine::QueryTriggers::Collide);
   }
