@@ -52,7 +52,7 @@ void CameraBrain::ManualUpdate(float dt) {
     rot = glm::slerp(_blendFromRotation, rot, k);
     if (k >= 1.0f) _blending = false;
   }
-  t.SetPosition(pos + ImpulseSource::Displacement(GetWorld().GetTime().GameTime()));
+  t.SetPosition(pos + ImpulseSource::Displacement(GetWorld(), GetWorld().GetTime().GameTime()));
   t.SetRotation(rot);
   _hasPose = true;
   if (Camera* cam = Owner().GetComponent<Camera>()) {

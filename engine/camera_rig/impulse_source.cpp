@@ -6,22 +6,20 @@
 
 namespace engine {
 
-std::vector<ImpulseSource::Impulse>& ImpulseSource::Live() {
-  static std::vector<Impulse> live;
-  return live;
-}
-
 void ImpulseSource::GenerateImpulse(float force) {
   if (!(force > 0.0f)) return;
   // A random axis per impulse so two shakes do not look alike; drawn from the
   // world's generator so a seeded run stays reproducible.
   Vec3 axis = GetWorld().Rng().OnUnitSphere();
-  Live().push_back({GetWorld().GetTime().GameTime(), force, amplitudeGain, frequency, duration, axis});
+  GetWorld().Registry<Live>().impulses.push_back(
+      {GetWorld().GetTime().GameTime(), force, amplitudeGain, frequency, duration, axis});
   onImpulse.Invoke(force);
 }
 
-Vec3 ImpulseSource::Displacement(double now) {
-  auto& live = Live();
+Vec3 ImpulseSource::Displacement(const World& world, double now) {
+  Live* found = world.FindRegistry<Live>();
+  if (!found) return Vec3(0.0f);
+  auto& live = found->impulses;
   std::erase_if(live, [&](const Impulse& i) { return now - i.start >= i.duration || now < i.start; });
   Vec3 sum(0.0f);
   for (const Impulse& i : live) {

@@ -23,8 +23,8 @@ class ImpulseSource : public Component {
   // that follows the shake, such as haptics).
   Event<float> onImpulse;
 
-  // Sum of the live impulses' displacements at game time `now`; drops finished ones.
-  static Vec3 Displacement(double now);
+  // Sum of the live impulses of `world` at its game time `now`; drops finished ones.
+  static Vec3 Displacement(const World& world, double now);
 
  private:
   struct Impulse {
@@ -32,7 +32,10 @@ class ImpulseSource : public Component {
     float force, amplitude, frequency, duration;
     Vec3 axis;
   };
-  static std::vector<Impulse>& Live();
+  // The impulses still shaking, per world (a world registry).
+  struct Live {
+    std::vector<Impulse> impulses;
+  };
 };
 
 }  // namespace engine

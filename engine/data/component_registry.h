@@ -44,6 +44,8 @@ struct ComponentType {
   std::vector<FieldInfo> fields;
   // The frame hooks the type overrides (engine::frame_hook bits).
   uint8_t frameHooks = frame_hook::ALL;
+  // Execution order of the type in every world that does not override it.
+  int order = 0;
 
   const FieldInfo* FindField(const std::string& field) const {
     for (const auto& f : fields)
@@ -102,7 +104,7 @@ class ComponentTypeBuilder {
 
   // Execution order of the type (lower first; 0 by default).
   ComponentTypeBuilder& Order(int order) {
-    execution_order::Set(typeid(T), order);
+    _type->order = order;
     return *this;
   }
 

@@ -73,12 +73,8 @@ btDefaultCollisionConstructionInfo PhysicsWorld::Impl::ConfigurationInfo() {
   return info;
 }
 
-namespace {
-std::atomic<uint64_t> lastSerial{0};
-}  // namespace
-
 PhysicsWorld::PhysicsWorld(World& world)
-    : WorldSystem(world), _impl(std::make_unique<Impl>(world, *this)), _serial(++lastSerial) {}
+    : WorldSystem(world), _impl(std::make_unique<Impl>(world, *this)) {}
 
 PhysicsWorld::~PhysicsWorld() {
   _impl->DetachAll();

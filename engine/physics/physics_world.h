@@ -126,10 +126,6 @@ class PhysicsWorld : public WorldSystem {
   bool AutoSyncTransforms() const;
 
   PhysicsStats Stats() const;
-  // A number no other physics world of the process has had: lets callers keep
-  // "already done for this world" marks that a new world at the same address
-  // does not inherit.
-  uint64_t Serial() const { return _serial; }
 
  private:
   friend class Rigidbody;
@@ -152,7 +148,6 @@ class PhysicsWorld : public WorldSystem {
   static void Bind(Collider& c, PhysicsWorld* physics);
 
   std::unique_ptr<Impl> _impl;
-  uint64_t _serial;
 };
 
 }  // namespace engine

@@ -3,15 +3,15 @@
 // they were enabled; kept by the components' OnEnable/OnDisable, so readers
 // (the renderer, the camera brain) never walk the scene.
 //
-// Removal is lazy, swept when the list is read, so thousands of components going
+// The entries live in a registry of the world, so two worlds never see each
+// other's components. Removal is lazy, swept when the list is read, so thousands of components going
 // away at once (a map being rebuilt) cost one sweep instead of one search each.
 #include <vector>
 
 #include "engine/core/ref.h"
+#include "engine/scene/world.h"
 
 namespace engine {
-
-class World;
 
 // Bookkeeping a listed component carries for its list.
 struct EnabledMark {
@@ -27,33 +27,34 @@ class EnabledList {
     // the same component carries an old generation and is swept.
     mark.listed = true;
     ++mark.generation;
-    Entries().push_back({&c.GetWorld(), Ref<T>(&c), &mark, mark.generation});
+    c.GetWorld().template Registry<List>().entries.push_back({Ref<T>(&c), &mark, mark.generation});
   }
   static void Disabled(EnabledMark& mark) { mark.listed = false; }
 
   // Enabled components of active objects in `world`.
   static std::vector<T*> Of(const World& world) {
-    auto& list = Entries();
+    std::vector<T*> out;
+    List* found = world.FindRegistry<List>();
+    if (!found) return out;
+    auto& list = found->entries;
     std::erase_if(list, [](const Entry& e) {
       return !e.component || !e.mark->listed || e.mark->generation != e.generation;
     });
-    std::vector<T*> out;
     for (const Entry& e : list)
-      if (e.world == &world && e.component->IsActiveAndEnabled()) out.push_back(e.component.Get());
+      if (e.component->IsActiveAndEnabled()) out.push_back(e.component.Get());
     return out;
   }
 
  private:
   struct Entry {
-    const World* world;
     Ref<T> component;
     EnabledMark* mark;  // read only while `component` is alive
     unsigned generation;
   };
-  static std::vector<Entry>& Entries() {
-    static std::vector<Entry> entries;
-    return entries;
-  }
+  // This world's entries (a per-world registry).
+  struct List {
+    std::vector<Entry> entries;
+  };
 };
 
 }  // namespace engine

@@ -228,7 +228,7 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> c, const std::type_
   Component* raw = c.get();
   raw->_owner = this;
   raw->_hooks = frameHooks;
-  raw->_executionOrder = execution_order::Of(type);
+  raw->_executionOrder = _world->ExecutionOrderOf(type);
   _components.push_back(std::move(c));
   if (!_inScene) return;
   _world->RegisterComponent(*raw);

@@ -4,25 +4,20 @@
 #include <unordered_map>
 
 #include "engine/core/log.h"
+#include "engine/data/component_registry.h"
 #include "engine/prefs/preferences.h"
 
 namespace engine {
 
 // ---- execution order ----
 
-namespace execution_order {
-namespace {
-std::unordered_map<std::type_index, int>& Table() {
-  static std::unordered_map<std::type_index, int> table;
-  return table;
+void World::SetExecutionOrder(const std::type_info& type, int order) { _executionOrders[type] = order; }
+
+int World::ExecutionOrderOf(const std::type_info& type) const {
+  if (auto it = _executionOrders.find(type); it != _executionOrders.end()) return it->second;
+  const ComponentType* registered = ComponentRegistry::Instance().Find(type);
+  return registered ? registered->order : 0;
 }
-}  // namespace
-void Set(const std::type_info& type, int order) { Table()[type] = order; }
-int Of(const std::type_info& type) {
-  auto it = Table().find(type);
-  return it == Table().end() ? 0 : it->second;
-}
-}  // namespace execution_order
 
 // ---- construction ----
 

@@ -44,16 +44,6 @@ class WorldSystem {
   World* _world;
 };
 
-// Execution order of component types: lower runs first in every phase, and in
-// the creation and start steps of objects created together. Types without a
-// setting have order 0. Set once at start-up, before scenes load.
-namespace execution_order {
-void Set(const std::type_info& type, int order);
-int Of(const std::type_info& type);
-template <class T>
-void Set(int order) { Set(typeid(T), order); }
-}  // namespace execution_order
-
 class World {
  public:
   World();
@@ -124,9 +114,45 @@ class World {
   // Number of live components taking part in frames.
   size_t ComponentCount() const;
 
+  // ---- execution order ----
+  // Lower runs first in every phase, and in the creation and start steps of
+  // objects created together. A type's order is the one it was registered with
+  // (ComponentRegistry's .Order), 0 for unregistered types, unless this world
+  // overrides it; an override applies to components added afterwards.
+  void SetExecutionOrder(const std::type_info& type, int order);
+  int ExecutionOrderOf(const std::type_info& type) const;
+  template <class T>
+  void SetExecutionOrder(int order) { SetExecutionOrder(typeid(T), order); }
+
+  // ---- per-world registries ----
+  // State that belongs to this world and must never be seen by another one
+  // (lists of enabled components, live camera shakes, counters): one T per
+  // world, value-initialised on first request, destroyed after the systems.
+  template <class T>
+  T& Registry() {
+    auto it = _registries.find(typeid(T));
+    if (it == _registries.end()) it = _registries.emplace(typeid(T), std::make_unique<Holder<T>>()).first;
+    return static_cast<Holder<T>*>(it->second.get())->value;
+  }
+  // The registry if it was ever requested, else null. Registries are
+  // bookkeeping (a reader of a const world may sweep a list), hence not const.
+  template <class T>
+  T* FindRegistry() const {
+    auto it = _registries.find(typeid(T));
+    return it == _registries.end() ? nullptr : &static_cast<Holder<T>*>(it->second.get())->value;
+  }
+
  private:
   friend class SceneObject;
   friend class Component;
+
+  struct HolderBase {
+    virtual ~HolderBase() = default;
+  };
+  template <class T>
+  struct Holder : HolderBase {
+    T value{};
+  };
 
   void AddSystem(std::unique_ptr<WorldSystem> system, const std::type_info& type);
   std::vector<WorldSystem*> Systems() const;
@@ -164,6 +190,9 @@ class World {
   std::unique_ptr<SceneObject> Detach(SceneObject& object);
   void FlushDestroyed();
 
+  // First member, so the last destroyed: systems and components may use registries to the end.
+  std::map<std::type_index, std::unique_ptr<HolderBase>> _registries;
+  std::map<std::type_index, int> _executionOrders;  // this world's overrides
   Time _time;
   std::unique_ptr<Preferences> _preferences;
   Random _random;

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "engine/scene/scene_object.h"
+#include "engine/scene/world.h"
 
 namespace {
 
-std::vector<engine::Ref<Movable>>& Registry() {
-  static std::vector<engine::Ref<Movable>> all;
-  return all;
-}
+// The movables of one world, in creation order (a world registry).
+struct Movables {
+  std::vector<engine::Ref<Movable>> all;
+};
 
 // Sibling indices from the root down: comparing them orders objects depth first.
 std::vector<int> HierarchyPath(const engine::SceneObject& o) {
@@ -30,22 +31,23 @@ std::vector<int> HierarchyPath(const engine::SceneObject& o) {
 
 void Movable::Awake() {
   QVBehaviour::Awake();
-  auto& all = Registry();
+  auto& all = GetWorld().Registry<Movables>().all;
   std::erase_if(all, [](const engine::Ref<Movable>& m) { return !m; });
   all.emplace_back(this);
 }
 
 void Movable::OnDestroy() {
   QVBehaviour::OnDestroy();
-  std::erase_if(Registry(), [this](const engine::Ref<Movable>& m) { return !m || m.Get() == this; });
+  std::erase_if(GetWorld().Registry<Movables>().all, [this](const engine::Ref<Movable>& m) { return !m || m.Get() == this; });
 }
 
 std::vector<Movable*> Movable::UnderRoot(const engine::SceneObject& root) {
   std::vector<Movable*> out;
-  if (!root.ActiveInHierarchy()) return out;
-  for (const auto& ref : Registry()) {
+  const Movables* movables = root.GetWorld().FindRegistry<Movables>();
+  if (!movables || !root.ActiveInHierarchy()) return out;
+  for (const auto& ref : movables->all) {
     Movable* m = ref.Get();
-    if (!m || &m->GetWorld() != &root.GetWorld()) continue;
+    if (!m) continue;
     const engine::SceneObject& o = m->Owner();
     if (!o.ActiveInHierarchy() || (&o != &root && !o.IsChildOf(root))) continue;
     out.push_back(m);

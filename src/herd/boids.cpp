@@ -16,6 +16,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "herd/dino_leader.h"
+#include "herd/herd_grid.h"
 
 namespace {
 
@@ -52,17 +53,19 @@ engine::Vec3 SafeNormalize(const engine::Vec3& v) {
 // all flocks of a world share one sync per frame instead. Members moved earlier in
 // the same frame are then seen where they were at the sync, which a flock does not
 // mind.
+struct FlockSync {
+  long frame = -1;  // the frame of the world's last flock sync
+};
+
 class FlockQueryScope {
  public:
   FlockQueryScope(engine::PhysicsWorld& physics, long frame, bool flock)
       : _physics(physics), _restore(flock && physics.AutoSyncTransforms()) {
     if (!_restore) return;
-    static uint64_t syncedWorld = 0;
-    static long syncedFrame = -1;
-    if (syncedWorld != physics.Serial() || syncedFrame != frame) {
+    long& synced = physics.GetWorld().Registry<FlockSync>().frame;
+    if (synced != frame) {
       physics.SyncTransforms();
-      syncedWorld = physics.Serial();
-      syncedFrame = frame;
+      synced = frame;
     }
     physics.SetAutoSyncTransforms(false);
   }
@@ -190,8 +193,9 @@ engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition,
   if (!c) return engine::Vec3(0.0f);
   const engine::Vec3 p = GetTransform().Position();
 
-  auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
-  {
+  // The herd's grid answers for the dinosaurs' own layer; other layers ask the physics.
+  if (!HerdGrid::Of(GetWorld()).OverlapSphere(GetWorld(), p, c->neighborDist, c->searchLayer, _neighbours)) {
+    auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
     FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), true);
     physics.OverlapSphere(p, c->neighborDist, _neighbours, c->searchLayer, engine::QueryTriggers::Collide);
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/animation/animator.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/world.h"
@@ -12,6 +13,7 @@
 #include "game/game.h"
 #include "foundation/temporary_instantiate.h"
 #include "game/player.h"
+#include "herd/herd_grid.h"
 
 namespace {
 
@@ -35,6 +37,8 @@ float YawOfFlat(float dx, float dz) {
 void Dino::Awake() {
   QVBehaviour::Awake();
   _rb = Owner().GetComponent<engine::Rigidbody>();
+  _collider = Owner().GetComponent<engine::Collider>();
+  HerdGrid::Of(GetWorld()).Enrol(*this);
   _anim = Owner().GetComponent<engine::Animator>();
   _renderer = Owner().GetComponentInChildren<engine::MeshRenderer>(true);
   _deathClock = Owner().GetComponent<Clock>();

@@ -46,6 +46,8 @@ class Dino : public QVBehaviour {
   void MoveForward();
 
   engine::Rigidbody* Rb() const { return _rb.Get(); }
+  // The first collider on the dinosaur's own object (its capsule), if any.
+  engine::Collider* OwnCollider() const { return _collider.Get(); }
   engine::Animator* Anim() const { return _anim.Get(); }
   engine::MeshRenderer* Renderer() const { return _renderer.Get(); }
   Clock* DeathClock() const { return _deathClock.Get(); }
@@ -65,6 +67,7 @@ class Dino : public QVBehaviour {
   void PlaceFxDeath();
 
   engine::Ref<engine::Rigidbody> _rb;
+  engine::Ref<engine::Collider> _collider;
   engine::Ref<engine::Animator> _anim;
   engine::Ref<engine::MeshRenderer> _renderer;
   engine::Ref<Clock> _deathClock;

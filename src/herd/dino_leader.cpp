@@ -27,13 +27,18 @@ constexpr float SLOW_MOTION_SCALE = 0.3f;
 constexpr float SLOW_MOTION_TIME = 0.3f;
 constexpr float BASE_FIXED_STEP = 0.02f;
 
+struct HerdGroups {
+  uint32_t last = 0;
+};
+
 long long ScaledCount(float multiplier, int raw) {
   return static_cast<long long>(std::floor(static_cast<double>(multiplier) * raw));
 }
 }  // namespace
 
 void DinoLeader::Awake() {
-  static uint32_t lastGroup = 0;
+  // Collision groups are numbered per world; 0 means "no group".
+  uint32_t& lastGroup = GetWorld().Registry<HerdGroups>().last;
   if (++lastGroup == 0) ++lastGroup;
   _herdGroup = lastGroup;
   Dino::Awake();

@@ -2,6 +2,7 @@
 
 #include "engine/physics/physics_world.h"
 #include "engine/scene/world.h"
+#include "herd/herd_grid.h"
 
 void HerdPhysics::Arrange(engine::World& world) {
   auto& physics = world.GetSystem<engine::PhysicsWorld>();
@@ -14,8 +15,13 @@ void HerdPhysics::Arrange(engine::World& world) {
   physics.IgnoreLayerCollision(LAYER_FOLLOWERS, LAYER_BUILDINGS);
   physics.IgnoreLayerCollision(LAYER_FOLLOWERS, LAYER_PICKUPS);
   physics.SetAutoSyncTransforms(false);
+  HerdGrid::Of(world).Cover();
 }
 
 void HerdPhysics::Awake() { Arrange(GetWorld()); }
 
-void HerdPhysics::LateUpdate() { GetWorld().GetSystem<engine::PhysicsWorld>().SyncTransforms(); }
+void HerdPhysics::LateUpdate() {
+  GetWorld().GetSystem<engine::PhysicsWorld>().SyncTransforms();
+  // Queries from here on see the synced poses; so must the flock's grid.
+  HerdGrid::Of(GetWorld()).Invalidate();
+}

@@ -12,7 +12,9 @@
 // pairs that cost a narrow phase are only the ones the herd rules read. Queries
 // do not sync transforms on their own (thousands of flock queries a frame would
 // each walk every body); LateUpdate syncs once, after the agents have moved and
-// before the flock, which runs at the default order, queries.
+// before the flock, which runs at the default order, queries. The flock's
+// neighbour queries on FOLLOWERS go to the herd's grid (herd_grid.h) instead:
+// in an arranged world every collider on that layer is a dinosaur's.
 #include "engine/scene/component.h"
 #include "game/layers.h"
 

@@ -260,7 +260,7 @@ TEST(PowerUser, QuakeShakesOnlyWhileGiant) {
   Herd h = s.MakeHerd(true, 1, {}, 0);
   auto shaking = [&] {
     s.Frames(2);
-    return glm::length(engine::ImpulseSource::Displacement(s.world.GetTime().GameTime())) > 0.0f;
+    return glm::length(engine::ImpulseSource::Displacement(s.world, s.world.GetTime().GameTime())) > 0.0f;
   };
   h.user->Quake();
   EXPECT_FALSE(shaking());

@@ -80,6 +80,24 @@ TEST(CameraRig, AnImpulseShakesThenSettlesExactly) {
   EXPECT_LT(glm::length(r.CameraPos() - rest), 1e-5f);
 }
 
+TEST(CameraRig, TwoWorldsShakeOnlyTheirOwnCameras) {
+  Rig shaken, calm;
+  shaken.world.Step(kFrame);
+  calm.world.Step(kFrame);
+  const engine::Vec3 rest = calm.CameraPos();
+  shaken.brain->Owner().AddComponent<engine::ImpulseSource>()->GenerateImpulse(10.0f);
+  float shakenOffset = 0, calmOffset = 0;
+  for (int i = 0; i < 20; ++i) {
+    shaken.world.Step(kFrame);
+    calm.world.Step(kFrame);
+    shakenOffset = std::max(shakenOffset, glm::length(engine::ImpulseSource::Displacement(
+                                              shaken.world, shaken.world.GetTime().GameTime())));
+    calmOffset = std::max(calmOffset, glm::length(calm.CameraPos() - rest));
+  }
+  EXPECT_GT(shakenOffset, 0.05f);
+  EXPECT_EQ(calmOffset, 0.0f);
+}
+
 TEST(CameraRig, ImpulseListenersHearEachStartedShakeButNotRejectedOnes) {
   Rig r;
   auto* src = r.brain->Owner().AddComponent<engine::ImpulseSource>();

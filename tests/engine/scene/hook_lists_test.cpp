@@ -55,8 +55,8 @@ TEST(HookLists, KnowWhichHooksATypeOverrides) {
 }
 
 TEST(HookLists, KeepExecutionOrderThroughDisableEnableAndChangesDuringTheWalk) {
-  engine::execution_order::Set<EarlyTicker>(-10);
   engine::World world;
+  world.SetExecutionOrder<EarlyTicker>(-10);
   auto log = std::make_shared<Log>();
   engine::SceneObject* o = world.CreateObject("o");
   auto* a = o->AddComponent<Ticker>(log, "a");
@@ -95,7 +95,6 @@ TEST(HookLists, KeepExecutionOrderThroughDisableEnableAndChangesDuringTheWalk) {
   a->onUpdate = [&] { world.DestroyImmediate(c); };
   world.Step(kFrame);
   EXPECT_EQ(*log, (Log{"early", "a", "b"}));
-  engine::execution_order::Set<EarlyTicker>(0);
 }
 
 TEST(HookLists, DeactivatedObjectsLeaveEveryListUntilActiveAgain) {

@@ -115,14 +115,15 @@ TEST(WorldLifecycle, ExecutionOrderDecidesCreationOrderOfATree) {
   struct Early : Recorder {
     using Recorder::Recorder;
   };
-  engine::execution_order::Set<Early>(-100);
   Fixture f;
+  f.world.SetExecutionOrder<Early>(-100);
   auto root = f.world.CreateDetached("root");
   root->AddComponent<Recorder>(f.journal, "late");
   f.world.CreateChild(*root, "child")->AddComponent<Early>(f.journal, "early");
   f.world.Attach(std::move(root));
   EXPECT_EQ(*f.journal, (Journal{"early.Awake", "late.Awake", "early.OnEnable", "late.OnEnable"}));
-  engine::execution_order::Set<Early>(0);
+  engine::World other;
+  EXPECT_EQ(other.ExecutionOrderOf(typeid(Early)), 0) << "an order set in one world stays in it";
 }
 
 TEST(Events, SkipDestroyedSubscribersAndAllowUnsubscribeDuringRaise) {

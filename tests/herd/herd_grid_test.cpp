@@ -1,0 +1,59 @@
+// The flock's neighbour grid finds exactly the colliders a physics overlap
+// query finds on the followers' layer, and leaves other layers to the physics.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "herd/herd_grid.h"
+#include "herd_fixture.h"
+
+using engine::Vec3;
+
+namespace {
+
+std::vector<engine::Collider*> Sorted(std::vector<engine::Collider*> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+}  // namespace
+
+TEST(HerdGrid, FindsWhatThePhysicsFindsOnTheFollowersLayer) {
+  herd_test::HerdScene s(false);
+  engine::Random rng(7);
+  for (int i = 0; i < 300; ++i) {
+    auto* f = s.Follower(1, Vec3(rng.Range(-30.0f, 30.0f), 0, rng.Range(-30.0f, 30.0f)));
+    // Scaled and turned ones too: the capsule grows and leans with its object.
+    if (i % 7 == 0) f->GetTransform().SetLocalScale(Vec3(1.5f));
+    if (i % 11 == 0) f->GetTransform().SetEulerAngles(Vec3(90, 0, 0));
+  }
+  s.Steps(30);  // spawn tweens done
+  auto& physics = s.world.GetSystem<engine::PhysicsWorld>();
+  physics.SyncTransforms();
+  HerdGrid& grid = HerdGrid::Of(s.world);
+  grid.Invalidate();
+  const engine::LayerMask followers = engine::LayerBit(HerdPhysics::LAYER_FOLLOWERS);
+  std::vector<engine::Collider*> fromGrid, fromPhysics;
+  int nonEmpty = 0;
+  for (int q = 0; q < 200; ++q) {
+    const Vec3 p(rng.Range(-35.0f, 35.0f), rng.Range(-1.0f, 2.0f), rng.Range(-35.0f, 35.0f));
+    const float radius = rng.Range(0.5f, 4.0f);
+    ASSERT_TRUE(grid.OverlapSphere(s.world, p, radius, followers, fromGrid));
+    physics.OverlapSphere(p, radius, fromPhysics, followers, engine::QueryTriggers::Collide);
+    EXPECT_EQ(Sorted(fromGrid), Sorted(fromPhysics)) << "query at " << p.x << "," << p.y << "," << p.z << " r " << radius;
+    nonEmpty += !fromPhysics.empty();
+  }
+  EXPECT_GT(nonEmpty, 50) << "the queries should meet followers";
+
+  // Other layers are the physics' to answer.
+  EXPECT_FALSE(grid.OverlapSphere(s.world, Vec3(0.0f), 2, followers | engine::LayerBit(HerdPhysics::LAYER_BUILDINGS),
+                                  fromGrid));
+  // A destroyed follower drops out at once, before the next packing.
+  physics.OverlapSphere(Vec3(0.0f), 40, fromPhysics, followers, engine::QueryTriggers::Collide);
+  ASSERT_FALSE(fromPhysics.empty());
+  engine::Collider* gone = fromPhysics.front();
+  s.world.DestroyImmediate(&gone->Owner());
+  ASSERT_TRUE(grid.OverlapSphere(s.world, gone->GetTransform().Position(), 40, followers, fromGrid));
+  EXPECT_EQ(std::count(fromGrid.begin(), fromGrid.end(), gone), 0);
+}
