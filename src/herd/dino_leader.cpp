@@ -87,6 +87,8 @@ void DinoLeader::SetColor() {
   if (engine::Image* a = _arrow.Get()) a->color = _color;
   // The count reads as this herd's at a glance.
   if (engine::Text* label = _textCount.Get()) label->color = _color;
+  // A later change of colour reaches the marker too, not only the one at start-up.
+  if (Target* t = _target.Get()) t->TargetColor(_color);
 }
 
 int DinoLeader::CrowdCount() const {
