@@ -49,6 +49,16 @@ void DinoLeader::Start() {
   if (Target* t = _target.Get()) t->TargetColor(_color);
 }
 
+// A marker comes from a shared pool and may change hands between counts, so the
+// number is written every frame as well: never empty, never another herd's.
+void DinoLeader::Update() { WriteMarkerNumber(); }
+
+void DinoLeader::WriteMarkerNumber() {
+  if (Target* t = _target.Get())
+    if (Indicator* marker = t->indicator.Get())
+      marker->SetText(static_cast<float>(_isInvincible ? INVINCIBLE_COUNT : ScaledCount(_crowdMultiplier, _crowCount)));
+}
+
 void DinoLeader::OnStateChange(States state) {
   Dino::OnStateChange(state);
   if (state == States::Playing)
@@ -109,9 +119,7 @@ void DinoLeader::UpdateUI() {
     const engine::Vec3 l = GetTransform().LocalScale();
     engine::DoPunchScale(lt, l + l / 3.0f, 0.5f, 1, 0);
   }
-  if (Target* t = _target.Get())
-    if (Indicator* marker = t->indicator.Get())
-      marker->SetText(static_cast<float>(_isInvincible ? INVINCIBLE_COUNT : ScaledCount(_crowdMultiplier, _crowCount)));
+  WriteMarkerNumber();
 }
 
 void DinoLeader::GainMember(DinoFollower* follower, int value) {

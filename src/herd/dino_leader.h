@@ -69,6 +69,7 @@ class DinoLeader : public Dino {
  protected:
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnStateChange(States state) override;
   void OnDestroyNotQuitting() override;
   void OnEnable() override;
@@ -79,6 +80,7 @@ class DinoLeader : public Dino {
   uint32_t _herdGroup = 0;
   engine::EnabledMark _enabledMark;
   void DefeatSteps();
+  void WriteMarkerNumber();
   // Back to normal speed after the player's winning fight; also when this leader
   // goes away before its timer fires, so the game never stays in slow motion.
   void EndSlowMotion();

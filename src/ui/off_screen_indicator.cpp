@@ -174,7 +174,11 @@ Indicator* OffScreenIndicator::GetIndicator(engine::Ref<Indicator>& held, Indica
   }
   Indicator* got = pool ? pool->GetPooledObject() : nullptr;
   held = got;
-  if (got) got->Activate(true);
+  if (got) {
+    // A pooled marker may still carry its last holder's number.
+    got->SetText(-1);
+    got->Activate(true);
+  }
   return got;
 }
 
