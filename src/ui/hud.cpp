@@ -75,6 +75,7 @@ void LevelStats::OnStateChange(States s) {
   _recruited = 0;
   _seconds = 0;
   Map* map = game() ? game()->map() : nullptr;
+  _map = map;
   _rivalsAtStart = _rivalsLeft = map ? map->NbIA() : 0;
 }
 
@@ -82,7 +83,7 @@ void LevelStats::Update() {
   if (!_running) return;
   _seconds += GetWorld().GetTime().DeltaTime();
   if (DinoLeader* l = PlayerLeader()) _recruited = std::max(_recruited, l->FollowerCount());
-  if (Map* map = game() ? game()->map() : nullptr) _rivalsLeft = map->NbIA();
+  if (Map* map = _map.Get()) _rivalsLeft = map->NbIA();
 }
 
 // ---- LevelSummary ----
@@ -94,7 +95,9 @@ std::string LevelSummary::SummaryText() const {
   int recruited = s->Recruited();
   if (DinoLeader* l = PlayerLeader()) recruited = std::max(recruited, l->FollowerCount());
   int beaten = s->RivalsBeaten();
-  if (Map* map = game() ? game()->map() : nullptr) beaten = s->RivalsAtStart() - map->NbIA();
+  // Only the level's own map: a page shown after a rebuild keeps the level's figures.
+  if (Map* map = s->LevelMap()) beaten = s->RivalsAtStart() - map->NbIA();
+  beaten = std::clamp(beaten, 0, s->RivalsAtStart());
   const int secs = static_cast<int>(s->Seconds());
   char time[16];
   std::snprintf(time, sizeof time, "%d:%02d", secs / 60, secs % 60);

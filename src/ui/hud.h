@@ -24,6 +24,7 @@ class Text;
 class Widget;
 }  // namespace engine
 class DinoLeader;
+class Map;
 
 class LevelStats : public QVBehaviour {
  public:
@@ -34,6 +35,8 @@ class LevelStats : public QVBehaviour {
   int Recruited() const { return _recruited; }
   int RivalsBeaten() const { return _rivalsAtStart - _rivalsLeft; }
   int RivalsAtStart() const { return _rivalsAtStart; }
+  // The map this level was played on (empty once it is rebuilt).
+  Map* LevelMap() const { return _map.Get(); }
   // Game seconds spent playing this level.
   float Seconds() const { return _seconds; }
 
@@ -43,6 +46,7 @@ class LevelStats : public QVBehaviour {
 
  private:
   void OnStateChange(States state);
+  engine::Ref<Map> _map;
   int _level = 1;
   int _recruited = 0;
   int _rivalsAtStart = 0;

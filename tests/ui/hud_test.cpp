@@ -21,6 +21,7 @@
 #include "game/player.h"
 #include "game_app.h"
 #include "herd/dino_leader.h"
+#include "powers/bonus_menu.h"
 #include "ui/hud.h"
 #include "ui/menus.h"
 #include "ui/off_screen_indicator.h"
@@ -55,6 +56,13 @@ class Level : public ::testing::Test {
     return done();
   }
   void Play() {
+    // From level 2 the home screen may offer a bonus first: no, thanks.
+    auto* offer = dynamic_cast<BonusMenu*>(game->menuHome->bonusMenu.Get());
+    if (offer && offer->Owner().ActiveInHierarchy() && offer->bNoThanks) {
+      Frames(2);
+      offer->bNoThanks->Click();
+    }
+    ASSERT_TRUE(Until([this] { return game->menuHome->bPlay->IsInteractable(); }));
     ASSERT_TRUE(game->menuHome->bPlay->Click());
     ASSERT_TRUE(Until([this] { return game->state() == States::Playing; }));
     Frames(2);
