@@ -6,7 +6,12 @@
 #include "herd/dino_leader.h"
 #include "ui/menus.h"
 
-bool Stage::Known(const std::string& name) { return name == "rival-right"; }
+namespace {
+// Frames of play before a win or lose stage ends the level: 1.5 s of 1/60 s.
+constexpr int kPlayBeforeEnd = 90;
+}  // namespace
+
+bool Stage::Known(const std::string& name) { return name == "rival-right" || name == "win" || name == "lose"; }
 
 void Stage::AfterFrame() {
   Game* game = QVBehaviour::game();
@@ -22,6 +27,17 @@ void Stage::AfterFrame() {
   Character* c = player ? player->GetCharacter() : nullptr;
   DinoLeader* mine = c ? c->Leader() : nullptr;
   if (!mine) return;
+  if (_name == "win" || _name == "lose") {
+    if (_ended || ++_playingFrames < kPlayBeforeEnd) return;
+    _ended = true;
+    if (_name == "lose") {
+      mine->Lose();
+      return;
+    }
+    for (DinoLeader* l : DinoLeader::All(*_world))
+      if (l != mine && !l->IsDead()) l->Lose(mine);
+    return;
+  }
   for (DinoLeader* l : DinoLeader::All(*_world)) {
     if (l == mine || l->IsDead()) continue;
     if (!(l->Color() == STAGE_RIVAL_COLOR)) l->Color(STAGE_RIVAL_COLOR);

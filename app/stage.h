@@ -5,6 +5,8 @@
 //   rival-right   presses PLAY, then holds the first rival herd 50 m to the right
 //                 of the player's leader in the colour STAGE_RIVAL_COLOR, so its
 //                 marker is an arrow at the right edge of the screen.
+//   win, lose     presses PLAY, lets the level run 1.5 s, then beats every
+//                 rival (win) or the player's herd (lose): the page that follows.
 #include <string>
 
 #include "engine/core/math.h"
@@ -26,4 +28,6 @@ class Stage {
   engine::World* _world;
   std::string _name;
   bool _pressed = false;
+  int _playingFrames = 0;
+  bool _ended = false;
 };

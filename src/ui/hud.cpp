@@ -102,8 +102,8 @@ std::string LevelSummary::SummaryText() const {
   char time[16];
   std::snprintf(time, sizeof time, "%d:%02d", secs / 60, secs % 60);
   return Tr("LEVEL") + " " + std::to_string(s->Level()) + "\n" + Tr("Recruited") + ": " + std::to_string(recruited) +
-         "   " + Tr("Rivals beaten") + ": " + std::to_string(beaten) + "/" + std::to_string(s->RivalsAtStart()) +
-         "   " + Tr("Time") + ": " + time;
+         "\n" + Tr("Rivals beaten") + ": " + std::to_string(beaten) + "/" + std::to_string(s->RivalsAtStart()) + "\n" +
+         Tr("Time") + ": " + time;
 }
 
 void LevelSummary::OnEnable() {

@@ -58,7 +58,7 @@ class LevelStats : public QVBehaviour {
 class LevelSummary : public QVBehaviour {
  public:
   engine::Ref<engine::Text> tSummary;
-  // What the label shows for the current figures ("LEVEL 3\nRecruited 42 ...").
+  // What the label shows for the current figures ("LEVEL 3\nRecruited: 42\n...").
   std::string SummaryText() const;
 
  protected:
