@@ -15,6 +15,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
 #include "game/data_manager.h"
 #include "game/game.h"
@@ -194,24 +195,31 @@ void HerdHud::UpdateBar(const std::vector<Herd>& herds) {
   }
 }
 
-bool HerdHud::LabelHidden(const engine::Vec3& body, const engine::Vec3& at, float fontSize, size_t chars) const {
+engine::Camera* HerdHud::ViewCamera() const {
   Cam* c = cam();
   engine::Camera* camera = c ? c->qvCamera.Get() : nullptr;
-  if (!camera) camera = engine::Camera::Main(GetWorld());
+  return camera ? camera : engine::Camera::Main(GetWorld());
+}
+
+bool HerdHud::Occluded(const engine::Vec3& body) const {
+  engine::Camera* camera = ViewCamera();
   if (!camera) return false;
   const engine::Vec3 from = camera->GetTransform().Position();
-  const engine::Vec3 to = body;
-  const float length = glm::length(to - from);
-  if (length > 1e-3f) {
-    auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
-    const auto hit = physics.Raycast(from, (to - from) / length, length, engine::LayerBit(Layers::BUILDINGS),
-                                     engine::QueryTriggers::Ignore);
-    // The building the camera already shows see-through hides nothing.
-    if (hit && (!c || &hit->collider->Owner() != c->CurrentTransparent())) return true;
-  }
+  const float length = glm::length(body - from);
+  if (length < 1e-3f) return false;
+  auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
+  const auto hit = physics.Raycast(from, (body - from) / length, length, engine::LayerBit(Layers::BUILDINGS),
+                                   engine::QueryTriggers::Ignore);
+  Cam* c = cam();
+  // The building the camera already shows see-through hides nothing.
+  return hit && (!c || &hit->collider->Owner() != c->CurrentTransparent());
+}
+
+bool HerdHud::CoversTitle(const engine::Vec3& at, float fontSize, size_t chars) const {
   Game* g = game();
   engine::Widget* title = homeTitle.Get();
-  if (!g || g->state() != States::Home || !title || !title->Owner().ActiveInHierarchy()) return false;
+  engine::Camera* camera = ViewCamera();
+  if (!g || g->state() != States::Home || !title || !title->Owner().ActiveInHierarchy() || !camera) return false;
   const engine::Vec2 screen = GetWorld().GetSystem<engine::Screen>().Size();
   const engine::Vec3 p = camera->WorldToScreenPoint(at, screen.x, screen.y);
   if (p.z <= camera->nearClipPlane) return false;
@@ -223,14 +231,39 @@ bool HerdHud::LabelHidden(const engine::Vec3& body, const engine::Vec3& at, floa
 }
 
 void HerdHud::UpdateLabels() {
-  auto judge = [this](engine::Text* label, const engine::Vec3& body) {
+  auto covers = [this](const engine::Text& label) {
+    const engine::Transform& t = label.GetTransform();
+    return CoversTitle(t.Position(), label.fontSize * t.LossyScale().y, label.text.size());
+  };
+  // The herds' counts: hidden behind buildings and under the title.
+  std::vector<const engine::Text*> judged;
+  auto judge = [&](engine::Text* label, const engine::Vec3& body) {
     if (!label) return;
-    const engine::Transform& t = label->GetTransform();
-    label->SetEnabled(!LabelHidden(body, t.Position(), label->fontSize * t.LossyScale().y, label->text.size()));
+    judged.push_back(label);
+    label->SetEnabled(!Occluded(body) && !covers(*label));
   };
   const engine::Vec3 up(0, kBodyHeight, 0);
   for (DinoLeader* l : DinoLeader::All(GetWorld())) judge(l->CountLabel(), l->GetTransform().Position() + up);
   if (Game* g = game())
     if (Map* map = g->map())
       if (Dragon* d = map->SpawnedDragon()) judge(d->valueText.Get(), d->GetTransform().Position() + up);
+
+  // Every other world label only under the title, and only on the home screen.
+  for (auto& ref : _underTitle)
+    if (engine::Text* t = ref.Get(); t && !covers(*t)) t->SetEnabled(true);
+  std::erase_if(_underTitle, [](const engine::Ref<engine::Text>& r) { return !r || r->Enabled(); });
+  Game* g = game();
+  if (!g || g->state() != States::Home) return;
+  auto* ui = GetWorld().FindSystem<engine::UiSystem>();
+  if (!ui) return;
+  for (engine::Canvas* canvas : ui->Canvases()) {
+    if (canvas->renderMode != engine::CanvasRenderMode::WorldSpace) continue;
+    for (engine::Widget* w : canvas->Widgets()) {
+      engine::Text* t = w->Owner().GetComponent<engine::Text>();
+      if (!t || !t->Enabled() || std::find(judged.begin(), judged.end(), t) != judged.end()) continue;
+      if (!covers(*t)) continue;
+      t->SetEnabled(false);
+      _underTitle.emplace_back(t);
+    }
+  }
 }

@@ -3,9 +3,9 @@
 //
 //   HerdHud       the level number and a bar of the herds still in play (each in
 //                 its colour, sized by its count); shows the off-screen markers
-//                 only while a level runs; hides a count label when a building
-//                 stands between the camera and it, or when it would overlap the
-//                 home screen's title.
+//                 only while a level runs; hides a herd's count label when a
+//                 building stands between the camera and the herd, and any
+//                 world label that would overlap the home screen's title.
 //   LevelStats    what happened in the current level: members recruited, rivals
 //                 beaten, time played.
 //   LevelSummary  on a win or lose page: writes the level number and those
@@ -18,6 +18,7 @@
 #include "game/states.h"
 
 namespace engine {
+class Camera;
 class Canvas;
 class Image;
 class Text;
@@ -85,11 +86,12 @@ class HerdHud : public QVBehaviour {
   };
   // The herds in play: the player's first, then the rivals by count, largest first.
   std::vector<Herd> Herds() const;
-  // Whether a count label should be hidden on the current view: a building
-  // stands between the camera and `body` (world, metres), or, on the home
-  // screen, the label at `at`, `fontSize` metres high and `chars` characters
-  // wide, would cover the title.
-  bool LabelHidden(const engine::Vec3& body, const engine::Vec3& at, float fontSize, size_t chars) const;
+  // Whether a building (not the one the camera shows see-through) stands between
+  // the camera and `body` (world, metres).
+  bool Occluded(const engine::Vec3& body) const;
+  // Whether, on the home screen, a label at `at` (world), `fontSize` metres high
+  // and `chars` characters wide would cover the title.
+  bool CoversTitle(const engine::Vec3& at, float fontSize, size_t chars) const;
   size_t SegmentCount() const { return _segments.size(); }
   engine::Image* Segment(size_t i) const;
 
@@ -99,6 +101,10 @@ class HerdHud : public QVBehaviour {
  private:
   void UpdateBar(const std::vector<Herd>& herds);
   void UpdateLabels();
+  engine::Camera* ViewCamera() const;
   std::vector<engine::Ref<engine::Image>> _segments;
   std::vector<engine::Ref<engine::Text>> _segmentTexts;
+  // Other world labels (the neutrals' values) switched off for the home title,
+  // to switch on again once it is gone.
+  std::vector<engine::Ref<engine::Text>> _underTitle;
 };

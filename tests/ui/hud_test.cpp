@@ -20,6 +20,7 @@
 #include "game/map.h"
 #include "game/player.h"
 #include "game_app.h"
+#include "herd/dino_follower.h"
 #include "herd/dino_leader.h"
 #include "powers/bonus_menu.h"
 #include "ui/hud.h"
@@ -139,8 +140,8 @@ TEST_F(Level, CountLabelsHideBehindBuildingsAndNeverCoverTheHomeTitle) {
   const engine::Vec3 centre = building->GetTransform().Position() + engine::Vec3(0, 2, 0);
   const engine::Vec3 behind = centre + glm::normalize(centre - eye) * 60.0f;
   const engine::Vec3 open = eye + camera->GetTransform().Forward() * 5.0f;  // nothing in between
-  EXPECT_TRUE(hud->LabelHidden(behind, behind, 0.8f, 2));
-  EXPECT_FALSE(hud->LabelHidden(open, open, 0.8f, 2));
+  EXPECT_TRUE(hud->Occluded(behind));
+  EXPECT_FALSE(hud->Occluded(open));
 
   // On the home screen: a label that would sit on the title is hidden; one in the open is not.
   ASSERT_EQ(game->state(), States::Home);
@@ -149,10 +150,24 @@ TEST_F(Level, CountLabelsHideBehindBuildingsAndNeverCoverTheHomeTitle) {
   const engine::Vec2 screen(static_cast<float>(1242), static_cast<float>(2688));
   const engine::Ray onTitle = camera->ScreenPointToRay(title->ScreenRect().Center(), screen.x, screen.y);
   const engine::Vec3 under = onTitle.origin + onTitle.direction * 3.0f;
-  EXPECT_TRUE(hud->LabelHidden(open, under, 0.8f, 2));
-  EXPECT_FALSE(hud->LabelHidden(open, open, 0.8f, 2));
+  EXPECT_TRUE(hud->CoversTitle(under, 0.8f, 2));
+  EXPECT_FALSE(hud->CoversTitle(open, 0.8f, 2));
+  // A neutral's value under the title goes too, and comes back once the title is gone.
+  DinoFollower* neutral = nullptr;
+  for (DinoFollower* f : game->map()->Owner().GetComponentsInChildren<DinoFollower>())
+    if (!f->HasLeader() && f->Owner().GetComponentInChildren<engine::Text>()) {
+      neutral = f;
+      break;
+    }
+  ASSERT_TRUE(neutral);
+  engine::Text* value = neutral->Owner().GetComponentInChildren<engine::Text>();
+  const engine::Vec3 offset = value->GetTransform().Position() - neutral->GetTransform().Position();
+  neutral->GetTransform().SetPosition(onTitle.origin + onTitle.direction * 12.0f - offset);
+  Frames(1);
+  EXPECT_FALSE(value->Enabled());
   Play();
-  EXPECT_FALSE(hud->LabelHidden(open, under, 0.8f, 2)) << "there is no title in a level";
+  EXPECT_TRUE(value->Enabled());
+  EXPECT_FALSE(hud->CoversTitle(under, 0.8f, 2)) << "there is no title in a level";
 }
 
 TEST_F(Level, WinAndLosePagesTellTheLevelAndWhatHappened) {
