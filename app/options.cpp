@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "stage.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -27,6 +29,8 @@ const char* Usage() {
          "  --autoplay         a computer player plays (in the window, or headless)\n"
          "  --levels N         levels to play with --autoplay (default 1)\n"
          "  --report json      with --autoplay, print one JSON record per level on stdout\n"
+         "  --stage NAME       a staged scene to look at: rival-right (a rival herd off screen to the\n"
+         "                     right), win or lose (the page after a level)\n"
          "  --dev              development build: services log categories on, forced A/B samples\n";
 }
 
@@ -80,6 +84,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       if (!ParseNumber(v, o.levels) || o.levels < 1)
         return error = "--levels needs a positive integer, got '" + std::string(v) + "'", std::nullopt;
       o.levelsGiven = true;
+    } else if (a == "--stage") {
+      const char* v = value("--stage");
+      if (!v) return std::nullopt;
+      if (!Stage::Known(v)) return error = "unknown stage '" + std::string(v) + "' (known: rival-right, win, lose)", std::nullopt;
+      o.stage = v;
     } else if (a == "--report") {
       const char* v = value("--report");
       if (!v) return std::nullopt;

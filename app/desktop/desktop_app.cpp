@@ -14,6 +14,7 @@
 #include "desktop/screenshot.h"
 #include "desktop/services_screens.h"
 #include "desktop/ui_drawer.h"
+#include "stage.h"
 #include "engine/input/gesture_dispatcher.h"
 #include "engine/input/screen.h"
 #include "engine/core/log.h"
@@ -76,6 +77,8 @@ int RunDesktop(GameApp& app, const Options& options) {
   // With --autoplay the computer player takes the inputs; the window shows it play.
   std::unique_ptr<Autoplayer> bot;
   if (options.autoplay) bot = std::make_unique<Autoplayer>(app.GetWorld());
+  std::unique_ptr<Stage> stage;
+  if (!options.stage.empty()) stage = std::make_unique<Stage>(app.GetWorld(), options.stage);
   const long shotFrame = options.frames >= 0 ? options.frames : 90;
   int exitCode = 0;
   bool running = true;
@@ -136,6 +139,7 @@ int RunDesktop(GameApp& app, const Options& options) {
     if (shooting || bot) dt = kFrame;
     if (bot) bot->BeforeFrame();
     app.Step(dt);
+    if (stage) stage->AfterFrame();
     if (bot) {
       bot->AfterFrame();
       if (auto record = bot->TakeFinished()) engine::log::Info("autoplay: " + record->ToJson());

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "desktop/indicator_drawer.h"
 #include "desktop/ui_shapes.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
@@ -97,7 +98,10 @@ void UiDrawer::DrawWorldLabels(engine::World& world, engine::UiSystem& ui, int w
       if (size < 4.0f) continue;
       const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text->text.c_str());
       const ImVec2 pos(p.x - extent.x * 0.5f, h - p.y - extent.y * 0.5f);
-      dl->AddText(font, size, ImVec2(pos.x + 2, pos.y + 2), IM_COL32(0, 0, 0, 140), text->text.c_str());
+      // A dark rim keeps a count in its herd's colour readable over that herd.
+      const float rim = std::max(1.5f, size * 0.06f);
+      for (const ImVec2 d : {ImVec2(-rim, 0), ImVec2(rim, 0), ImVec2(0, -rim), ImVec2(0, rim), ImVec2(rim, rim)})
+        dl->AddText(font, size, ImVec2(pos.x + d.x, pos.y + d.y), IM_COL32(10, 18, 30, 200), text->text.c_str());
       dl->AddText(font, size, pos, ToImColor(text->color), text->text.c_str());
     }
   }
@@ -124,6 +128,7 @@ void UiDrawer::Draw(engine::World& world, int width, int height) {
       const engine::Rect r = w->ScreenRect();
       const ImVec2 tl = toIm({r.min.x, r.max.y}), br = toIm({r.max.x, r.min.y});
       engine::SceneObject& o = w->Owner();
+      if (DrawIndicatorWidget(*w, dl, h)) continue;
       if (auto* img = o.GetComponent<engine::Image>(); img && img->IsActiveAndEnabled() && img->color.a > 0.0f) {
         if (DrawBuiltInSprite(dl, img->sprite, tl, br, ToImColor(img->color))) {
           // round shapes and video frames, drawn from code

@@ -18,6 +18,7 @@
 #include "game/spawner.h"
 #include "herd/dino_follower.h"
 #include "herd/dragon.h"
+#include "ui/off_screen_indicator.h"
 
 namespace {
 constexpr int INVINCIBLE_COUNT = 10000;
@@ -43,12 +44,24 @@ void DinoLeader::Awake() {
   _herdGroup = lastGroup;
   Dino::Awake();
   _textCount = Owner().GetComponentInChildren<engine::Text>(true);
+  _target = Owner().GetComponentInChildren<Target>(true);
 }
 
 void DinoLeader::Start() {
   Dino::Start();
   SetColor();
   ResetMembers();
+  if (Target* t = _target.Get()) t->TargetColor(_color);
+}
+
+// A marker comes from a shared pool and may change hands between counts, so the
+// number is written every frame as well: never empty, never another herd's.
+void DinoLeader::Update() { WriteMarkerNumber(); }
+
+void DinoLeader::WriteMarkerNumber() {
+  if (Target* t = _target.Get())
+    if (Indicator* marker = t->indicator.Get())
+      marker->SetText(static_cast<float>(_isInvincible ? INVINCIBLE_COUNT : ScaledCount(_crowdMultiplier, _crowCount)));
 }
 
 void DinoLeader::OnStateChange(States state) {
@@ -59,7 +72,17 @@ void DinoLeader::OnStateChange(States state) {
 
 void DinoLeader::OnDestroyNotQuitting() { ResetMembers(); }
 
+std::vector<DinoLeader*> DinoLeader::All(const engine::World& world) {
+  return engine::EnabledList<DinoLeader>::Of(world);
+}
+
+void DinoLeader::OnEnable() {
+  Dino::OnEnable();
+  engine::EnabledList<DinoLeader>::Enabled(*this, _enabledMark);
+}
+
 void DinoLeader::OnDisable() {
+  engine::EnabledList<DinoLeader>::Disabled(_enabledMark);
   Dino::OnDisable();
   EndSlowMotion();
 }
@@ -77,6 +100,10 @@ void DinoLeader::Color(const engine::Color& c) {
 void DinoLeader::SetColor() {
   if (engine::MeshRenderer* r = _renderer.Get()) r->SetColor(_color);
   if (engine::Image* a = _arrow.Get()) a->color = _color;
+  // The count reads as this herd's at a glance.
+  if (engine::Text* label = _textCount.Get()) label->color = _color;
+  // A later change of colour reaches the marker too, not only the one at start-up.
+  if (Target* t = _target.Get()) t->TargetColor(_color);
 }
 
 int DinoLeader::CrowdCount() const {
@@ -90,13 +117,14 @@ std::string DinoLeader::CountText() const {
 }
 
 void DinoLeader::UpdateUI() {
-  engine::Text* label = _textCount.Get();
-  if (!label) return;
-  label->text = CountText();
-  auto& lt = label->GetTransform();
-  engine::CompleteTweens(lt);
-  const engine::Vec3 l = GetTransform().LocalScale();
-  engine::DoPunchScale(lt, l + l / 3.0f, 0.5f, 1, 0);
+  if (engine::Text* label = _textCount.Get()) {
+    label->text = CountText();
+    auto& lt = label->GetTransform();
+    engine::CompleteTweens(lt);
+    const engine::Vec3 l = GetTransform().LocalScale();
+    engine::DoPunchScale(lt, l + l / 3.0f, 0.5f, 1, 0);
+  }
+  WriteMarkerNumber();
 }
 
 void DinoLeader::GainMember(DinoFollower* follower, int value) {

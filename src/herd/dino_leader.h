@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/event.h"
+#include "engine/scene/enabled_list.h"
 #include "herd/dino.h"
 #include "powers/powers.h"
 
@@ -13,6 +14,7 @@ class Text;
 class ParticleSystem;
 }  // namespace engine
 class DinoFollower;
+class Target;
 
 class DinoLeader : public Dino {
  public:
@@ -39,6 +41,11 @@ class DinoLeader : public Dino {
   bool IsInvincible() const { return _isInvincible; }
   bool IsDead() const { return _isDead; }
   std::string CountText() const;
+  // The count label above the leader, or null.
+  engine::Text* CountLabel() const { return _textCount.Get(); }
+  // Enabled leaders of active objects in `world`, in the order they were enabled
+  // (the HUD lists the herds in play without walking the map).
+  static std::vector<DinoLeader*> All(const engine::World& world);
 
   DinoLeader* Leader() const override { return const_cast<DinoLeader*>(this); }
   bool HasLeader() const override { return true; }
@@ -62,19 +69,25 @@ class DinoLeader : public Dino {
  protected:
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnStateChange(States state) override;
   void OnDestroyNotQuitting() override;
+  void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
 
  private:
   uint32_t _herdGroup = 0;
+  engine::EnabledMark _enabledMark;
   void DefeatSteps();
+  void WriteMarkerNumber();
   // Back to normal speed after the player's winning fight; also when this leader
   // goes away before its timer fires, so the game never stays in slow motion.
   void EndSlowMotion();
   int32_t _offsetId = 0;
   engine::Ref<engine::Text> _textCount;
+  // The off-screen marker's target among the children; absent on some leaders.
+  engine::Ref<Target> _target;
   std::vector<engine::Ref<DinoFollower>> _followers;
   // What each member added, so a member destroyed behind our back still comes off.
   std::vector<int32_t> _followerValues;

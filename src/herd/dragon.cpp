@@ -10,11 +10,7 @@
 #include "engine/ui/text.h"
 #include "game/game.h"
 #include "herd/dino_leader.h"
-
-namespace {
-// The child that carries the dragon's off-screen marker.
-constexpr const char* TARGET_CHILD = "Target";
-}  // namespace
+#include "ui/off_screen_indicator.h"
 
 void Dragon::DragonValue(int v) {
   _dragonValue = v;
@@ -23,7 +19,7 @@ void Dragon::DragonValue(int v) {
 
 void Dragon::Start() {
   DinoFollower::Start();
-  _target = Owner().Find(TARGET_CHILD);
+  _target = Owner().GetComponentInChildren<Target>(true);
   if (engine::Canvas* c = Owner().GetComponentInChildren<engine::Canvas>(true)) _canvas = &c->Owner();
   if (!_canvas) engine::log::Error("Dragon '" + Owner().Name() + "': no label canvas among its children");
   Game* g = game();
@@ -39,14 +35,24 @@ void Dragon::OnStateChange(States state) {
 }
 
 void Dragon::Update() {
-  if (!HasLeader()) return;
+  if (!HasLeader()) {
+    if (Target* t = _target.Get())
+      if (Indicator* marker = t->indicator.Get()) marker->SetText(static_cast<float>(_dragonValue));
+    return;
+  }
   RotateToward(FollowPoint());
   FlockStep();
 }
 
 void Dragon::DropTarget() {
   // Once in a herd the dragon is no longer a marked threat, for good.
-  if (engine::SceneObject* t = _target.Get()) GetWorld().Destroy(t);
+  if (Target* t = _target.Get()) {
+    // The marker's own child goes with it; a target on the dragon itself goes alone.
+    if (&t->Owner() == &Owner())
+      GetWorld().Destroy(t);
+    else
+      GetWorld().Destroy(&t->Owner());
+  }
   _target.Reset();
 }
 

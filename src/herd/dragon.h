@@ -6,6 +6,7 @@
 namespace engine {
 class Text;
 }
+class Target;
 
 class Dragon : public DinoFollower {
  public:
@@ -26,5 +27,6 @@ class Dragon : public DinoFollower {
  private:
   void DropTarget();
   int32_t _dragonValue = 1;
-  engine::Ref<engine::SceneObject> _target;
+  // The off-screen marker's target among the children, until the dragon joins a herd.
+  engine::Ref<Target> _target;
 };

@@ -38,6 +38,7 @@ TEST(Options, RejectsBadCommandLinesWithAMessage) {
                         Case{{"--frames", "12x"}, "non-negative"}, Case{{"--seed", "abc"}, "--seed"},
                         Case{{"--levels", "0"}, "positive"}, Case{{"--report", "xml"}, "json"},
                         Case{{"--bogus"}, "unknown option '--bogus'"},
+                        Case{{"--stage", "nowhere"}, "unknown stage 'nowhere'"},
                         Case{{"--headless", "--screenshot", "a.png"}, "window"}}) {
     std::string error;
     EXPECT_FALSE(Parse(c.args, error)) << c.args[0];

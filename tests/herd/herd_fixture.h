@@ -37,6 +37,7 @@
 #include "herd/enemy_ia.h"
 #include "herd/herd_physics.h"
 #include "register_components.h"
+#include "ui/off_screen_indicator.h"
 
 namespace herd_test {
 
@@ -173,7 +174,7 @@ struct HerdScene {
       engine::SceneObject* label = o.GetWorld().CreateChild(o, "Label");
       label->AddComponent<engine::Canvas>();
       text = o.GetWorld().CreateChild(*label, "Value")->AddComponent<engine::Text>();
-      o.GetWorld().CreateChild(o, "Target");
+      o.GetWorld().CreateChild(o, "Target")->AddComponent<Target>();
     });
     d->valueText = text;
     d->DragonValue(dragonValue);
