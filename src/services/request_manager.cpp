@@ -55,7 +55,7 @@ std::shared_ptr<const engine::HttpRequest> RequestManager::Send(bool post, const
                           " (URL_PROD); the services layer sends no requests");
       }
     } else {
-      engine::log::Warning("[Morvane] RequestManager : not an http or https address, not sent: " + uri);
+      engine::log::Warning("[Morvane] RequestManager : not an http or https address, not sent: " + engine::UrlForLog(uri));
     }
     return nullptr;
   }
