@@ -62,6 +62,14 @@ std::string GameApp::LevelError() const {
   return game ? game->LevelError() : "the scene has no Game";
 }
 
+std::string GameApp::UnsavedProgress() const {
+  if (!_world || _options.inMemoryPrefs) return {};
+  const engine::Preferences& p = _world->GetPreferences();
+  if (!p.CanSave()) return "the preferences file could not be written (see the log above)";
+  if (p.FailedWrites() > 0) return std::to_string(p.FailedWrites()) + " write(s) to the preferences file were refused";
+  return {};
+}
+
 void GameApp::Step(float realSeconds) {
   if (_world) _world->Step(realSeconds);
 }

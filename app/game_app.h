@@ -18,6 +18,9 @@ class GameApp {
   void Step(float realSeconds);
   // Why the level on the home screen cannot be played (Game::LevelError); empty when it can.
   std::string LevelError() const;
+  // Why what this run wrote to the preferences file is not kept (a read-only
+  // or full store, a refused write); empty when all of it is, or for --prefs memory.
+  std::string UnsavedProgress() const;
   void Quit();
 
   engine::World& GetWorld() { return *_world; }

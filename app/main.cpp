@@ -68,9 +68,14 @@ int main(int argc, char** argv) {
   if (!app.Boot()) return 1;
 
   if (options->autoplay && options->headless) {
-    const int code = RunAutoplay(app, *options, records);
+    int code = RunAutoplay(app, *options, records);
     app.Quit();
     if (records != stdout) std::fclose(records);
+    // A run whose results were not stored must not look like a good one.
+    if (const std::string why = app.UnsavedProgress(); !why.empty()) {
+      std::fprintf(stderr, "dinoherd: the results of this run were not stored: %s\n", why.c_str());
+      if (code == 0) code = 1;
+    }
     return code;
   }
   if (options->headless) {

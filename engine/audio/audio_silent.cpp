@@ -1,3 +1,4 @@
+#include "engine/core/bounded_journal.h"
 #include "engine/audio/audio_silent.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ void SilentAudioDevice::Play(VoiceId voice, PlayKind kind) {
   v->state = VoiceState::Playing;
   v->kind = kind;
   v->time = 0;
-  _plays.push_back({v->clip->Name(), v->gain, v->pitch, v->looping, kind == PlayKind::OneShot,
+  AppendBounded(_plays, PlayRecord{v->clip->Name(), v->gain, v->pitch, v->looping, kind == PlayKind::OneShot,
                     std::clamp(v->spatial.spatialBlend, 0.0f, 1.0f), _clock, voice});
 }
 

@@ -146,5 +146,9 @@ class HttpSystem : public WorldSystem {
 std::string UrlEncode(const std::string& text);
 // http:// or https:// (any case) followed by a host.
 bool IsHttpAddress(const std::string& url);
+// `url` as release logs may show it: without its query, fragment and user
+// part, which carry the player's identifiers (device_key, advertising id).
+// Full addresses belong to the Requests log category only.
+std::string UrlForLog(const std::string& url);
 
 }  // namespace engine

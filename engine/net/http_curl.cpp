@@ -63,7 +63,7 @@ class CurlHttpClient final : public HttpClient, private HttpClientAccess {
     std::shared_ptr<HttpRequest> request = NewRequest(method, url);
     auto refuse = [&](const std::string& why) {
       Finish(*request, HttpState::NetworkError, 0, "", why);
-      log::Warning("HTTP: refused " + url + ": " + why);
+      log::Warning("HTTP: refused " + UrlForLog(url) + ": " + why);
       return request;
     };
     if (!IsHttpAddress(url)) return refuse("not an http or https address");

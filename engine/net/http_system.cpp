@@ -86,4 +86,15 @@ bool IsHttpAddress(const std::string& url) {
   return true;
 }
 
+std::string UrlForLog(const std::string& url) {
+  std::string out = url.substr(0, url.find_first_of("?#"));
+  if (const auto scheme = out.find("://"); scheme != std::string::npos) {
+    const auto hostEnd = out.find('/', scheme + 3);
+    const auto at = out.rfind('@', hostEnd);
+    if (at != std::string::npos && at > scheme) out.erase(scheme + 3, at + 1 - (scheme + 3));
+  }
+  if (out.size() < url.size() && url.find_first_of("?#") != std::string::npos) out += "?…";
+  return out;
+}
+
 }  // namespace engine

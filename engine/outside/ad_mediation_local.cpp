@@ -2,6 +2,7 @@
 #include <cassert>
 #include <cctype>
 
+#include "engine/core/bounded_journal.h"
 #include "engine/core/log.h"
 #include "engine/outside/ad_mediation.h"
 #include "engine/outside/outside_services.h"
@@ -54,7 +55,7 @@ void LocalAdMediation::Later(float seconds, std::function<void(LocalAdMediation&
 // ---- start-up ----
 
 void LocalAdMediation::Initialize(const MediationSettings& settings) {
-  _journal.initRequests.push_back(settings);
+  AppendBounded(_journal.initRequests, settings);
   if (_initAsked) {
     log::Warning("Ad mediation: already started; the second start is ignored");
     return;
@@ -130,7 +131,7 @@ void LocalAdMediation::LoadAd(AdFormat format, const std::string& adUnitId) {
     log::Error("Ad mediation: LoadAd is for interstitial and rewarded units; banners load once created");
     return;
   }
-  _journal.loads.push_back({format, adUnitId, TakeExtras(adUnitId)});
+  AppendBounded(_journal.loads, LoadRequest{format, adUnitId, TakeExtras(adUnitId)});
   auto fail = [this, format, adUnitId](AdError error) {
     Later(0.0f, [format, adUnitId, error](LocalAdMediation& self) {
       self.Trace("load failed: " + adUnitId + ": " + error.message);
@@ -183,7 +184,7 @@ bool LocalAdMediation::IsAdReady(AdFormat format, const std::string& adUnitId) c
 }
 
 void LocalAdMediation::ShowAd(AdFormat format, const std::string& adUnitId, const std::string& placement) {
-  _journal.shows.push_back({format, adUnitId, placement});
+  AppendBounded(_journal.shows, ShowRequest{format, adUnitId, placement});
   AdInfo info;
   info.adUnitId = adUnitId;
   info.format = format;
@@ -281,7 +282,7 @@ bool LocalAdMediation::Click() {
 // ---- banner ----
 
 void LocalAdMediation::CreateBanner(const std::string& adUnitId, BannerPosition position) {
-  _journal.bannersCreated.push_back(adUnitId);
+  AppendBounded(_journal.bannersCreated, adUnitId);
   if (!_initialized) {
     log::Error("Ad mediation: banner " + adUnitId + " created before the service started; ignored");
     return;
@@ -312,7 +313,7 @@ void LocalAdMediation::SetBannerPlacement(const std::string& adUnitId, const std
 
 void LocalAdMediation::LoadBanner() {
   const std::string unit = _banner.adUnitId;
-  _journal.loads.push_back({AdFormat::Banner, unit, TakeExtras(unit)});
+  AppendBounded(_journal.loads, LoadRequest{AdFormat::Banner, unit, TakeExtras(unit)});
   const uint64_t generation = ++_banner.generation;
   Later(Settings(AdFormat::Banner).loadSeconds, [generation](LocalAdMediation& self) {
     BannerState& b = self._banner;
@@ -357,7 +358,7 @@ void LocalAdMediation::CountBannerImpression() {
 }
 
 void LocalAdMediation::ShowBanner(const std::string& adUnitId) {
-  _journal.bannerShown.push_back(true);
+  AppendBounded(_journal.bannerShown, true);
   if (!_banner.created || _banner.adUnitId != adUnitId) {
     log::Warning("Ad mediation: no banner " + adUnitId + " to show; ignored");
     return;
@@ -367,7 +368,7 @@ void LocalAdMediation::ShowBanner(const std::string& adUnitId) {
 }
 
 void LocalAdMediation::HideBanner(const std::string& adUnitId) {
-  _journal.bannerShown.push_back(false);
+  AppendBounded(_journal.bannerShown, false);
   if (!_banner.created || _banner.adUnitId != adUnitId) {
     log::Warning("Ad mediation: no banner " + adUnitId + " to hide; ignored");
     return;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/core/bounded_journal.h"
 #include "engine/core/log.h"
 #include "engine/outside/analytics_sdk.h"
 #include "engine/outside/outside_services.h"
@@ -24,7 +25,7 @@ void LocalAnalyticsSdk::CheckAndFixDependencies(std::function<void(DependencySta
 void LocalAnalyticsSdk::SetAnalyticsCollectionEnabled(bool enabled) {
   _collection = enabled;
   if (!enabled) return;
-  for (auto& e : _held) _uploaded.push_back(std::move(e));
+  for (auto& e : _held) AppendBounded(_uploaded, std::move(e));
   _held.clear();
 }
 
@@ -32,12 +33,12 @@ void LocalAnalyticsSdk::LogEvent(const std::string& name, std::vector<AnalyticsP
   if (!IsValidEventName(name)) {
     log::Error("Analytics: event name '" + name +
                "' refused (a letter, then letters, digits or '_', at most 40 characters)");
-    _refused.push_back(name);
+    AppendBounded(_refused, name);
     return;
   }
   AnalyticsEvent e{name, std::move(parameters)};
-  _received.push_back(e);
-  (_collection ? _uploaded : _held).push_back(std::move(e));
+  AppendBounded(_received, e);
+  AppendBounded(_collection ? _uploaded : _held, std::move(e));
 }
 
 int LocalAnalyticsSdk::Count(const std::string& name) const {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/core/bounded_journal.h"
 #include "engine/core/log.h"
 #include "engine/outside/haptics.h"
 #include "engine/outside/outside_services.h"
@@ -66,7 +67,7 @@ bool LocalHaptics::PlayPreset(HapticPreset preset) {
     _refused.push_back(code);
     return false;
   }
-  _played.push_back({preset, Now()});
+  AppendBounded(_played, Played{preset, Now()});
   return true;
 }
 

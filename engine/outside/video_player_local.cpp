@@ -18,7 +18,7 @@ void VideoPlayer::Prepare() {
   _fetch.reset();
   if (!IsHttpAddress(url)) {
     _error = "not an http or https address";
-    log::Warning("VideoPlayer: cannot prepare '" + url + "': " + _error);
+    log::Warning("VideoPlayer: cannot prepare '" + UrlForLog(url) + "': " + _error);
     return;
   }
   HttpLimits limits;
@@ -52,7 +52,7 @@ void VideoPlayer::Update() {
       _prepared = true;
       _bytes = r->Text().size();
     }
-    if (!_prepared) log::Warning("VideoPlayer: cannot prepare '" + _fetchedUrl + "': " + _error);
+    if (!_prepared) log::Warning("VideoPlayer: cannot prepare '" + UrlForLog(_fetchedUrl) + "': " + _error);
   }
   if (_playing) {
     _playClock += GetWorld().GetTime().UnscaledDeltaTime();

@@ -1,16 +1,30 @@
 #pragma once
-// Persistent key-value preferences: integers, floats and strings by key.
+// Persistent key-value preferences: integers, floats and strings by key, and a
+// small queue of keyed documents (the analytics outbox) in the same file.
 //
 // A key holds one value of one kind; writing another kind replaces it. Reads of
 // an absent key (or of a key holding another kind) return the caller's default.
 // Every write is durable when it returns (it survives a crash of the process,
 // not necessarily a power cut). Main thread only.
+//
+// Storage errors are not corruption: a full disk, a read-only file or folder,
+// or another process holding the lock keep what is stored readable; writes are
+// refused (logged once, counted) and CanSave() says so.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
+
+// One queued document. Several processes may share the queue: each row is
+// added and removed on its own, never rewritten with the rest.
+struct QueuedDocument {
+  std::string key;
+  std::string document;
+  int failures = 0;  // refusals counted by MarkDocumentFailed
+};
 
 class Preferences {
  public:
@@ -30,14 +44,34 @@ class Preferences {
   // Writes are durable already; Save exists for callers that mark a checkpoint.
   virtual void Save() = 0;
 
-  // The file the store lives in (so companions such as an outbox can sit next
-  // to it); empty for a store in memory.
+  // The file the store lives in (so companions can sit next to it); empty for
+  // a store in memory, including one standing in for a file that failed.
   virtual std::string FilePath() const { return {}; }
+  // False when what is written now will not be there at the next start-up:
+  // the file is read-only, or the store fell back to memory.
+  virtual bool CanSave() const { return true; }
+  // Writes refused since the store opened (full disk, lock ...).
+  virtual int FailedWrites() const { return 0; }
+
+  // ---- queued documents, oldest first ----
+  // Adds `document` under `key`, or replaces the text of that key in place;
+  // then drops the oldest beyond `capacity`, returning their keys. False when
+  // the write was refused.
+  virtual bool QueueDocument(const std::string& key, const std::string& document, size_t capacity,
+                             std::vector<std::string>* dropped = nullptr) = 0;
+  virtual std::vector<QueuedDocument> QueuedDocuments() const = 0;
+  virtual bool HasQueuedDocument(const std::string& key) const = 0;
+  // True when a row was removed.
+  virtual bool RemoveQueuedDocument(const std::string& key) = 0;
+  // Counts one more refusal of `key`; returns the new count (0 when absent).
+  virtual int MarkDocumentFailed(const std::string& key) = 0;
 };
 
-// Opens (creating if needed) the SQLite preferences file at `path`. A file that
-// cannot be opened or is corrupt is renamed aside (never deleted), a warning
-// naming both paths is logged, and an empty store is started in its place.
+// Opens (creating if needed) the SQLite preferences file at `path`. Only a
+// damaged file (not a database, failed integrity check, a wrong schema) is
+// renamed aside (never deleted) with a warning naming both paths, and an empty
+// store starts. Any other failure keeps the file: it is read if it can be, and
+// the log says plainly that progress cannot be saved.
 std::unique_ptr<Preferences> OpenPreferencesFile(const std::string& path);
 // A store in memory, for tests and runs that must leave nothing behind.
 std::unique_ptr<Preferences> OpenPreferencesInMemory();

@@ -1,6 +1,7 @@
 #include "services/ads.h"
 
 #include "engine/core/log.h"
+#include "engine/net/http_client.h"
 #include "engine/outside/browser.h"
 #include "engine/outside/outside_services.h"
 #include "engine/outside/video_player.h"
@@ -111,7 +112,7 @@ void Ads::OnClick() {
   // Only a web address leaves the game: the link comes from the server.
   if (!engine::IsWebAddress(_ad->link)) {
     engine::log::Warning("[Morvane] Ads : the promotion's link is not an http or https address; not opened: " +
-                         _ad->link);
+                         engine::UrlForLog(_ad->link));
     return;
   }
   GetWorld().GetSystem<engine::OutsideServices>().GetBrowser().OpenUrl(_ad->link);

@@ -86,16 +86,16 @@ void AnalyticsManager::Start() {
   _onStart = true;
 
   // Sessions of earlier runs that the server has not accepted yet.
-  _outbox = std::make_shared<SessionOutbox>(SessionOutbox::PathFor(GetWorld().GetPreferences().FilePath()));
+  _outbox = std::make_shared<SessionOutbox>(GetWorld().GetPreferences());
   for (const SessionOutbox::Entry& e : _outbox->Entries()) _backlog.push_back(e.key);
   if (!_backlog.empty()) {
     if (RequestManager::HasServer()) {
       engine::log::Info(std::string(LOG) + std::to_string(_backlog.size()) +
-                        " session(s) of earlier runs to send from " + _outbox->Path());
+                        " session(s) of earlier runs to send from " + _outbox->Where());
       SendNextFromOutbox();
     } else {
       engine::log::Warning(std::string(LOG) + std::to_string(_backlog.size()) + " session(s) wait in " +
-                           _outbox->Path() + " for a services server address");
+                           _outbox->Where() + " for a services server address");
       _backlog.clear();
     }
   }
@@ -211,8 +211,9 @@ void AnalyticsManager::PostSession(const std::string& key, const std::string& do
     if (answer) {
       outbox->Remove(key);
     } else {
-      engine::log::Warning(std::string(LOG) + "session " + key +
-                           " was not accepted by the services server; kept for the next start-up");
+      engine::log::Warning(std::string(LOG) + "session " + key + " was not accepted by the services server; " +
+                           (outbox->Persistent() ? "kept for the next start-up"
+                                                 : "it is lost at the end of this run (the preferences are not saved)"));
     }
   });
 }
@@ -222,18 +223,30 @@ void AnalyticsManager::SendNextFromOutbox() {
   RequestManager* rm = TheRequestManager();
   if (_backlog.empty() || !rm || isQuitting) return;
   const std::string key = _backlog.front();
-  auto entry = std::find_if(_outbox->Entries().begin(), _outbox->Entries().end(),
-                            [&](const SessionOutbox::Entry& e) { return e.key == key; });
+  _backlog.erase(_backlog.begin());
+  std::string document;
+  for (const SessionOutbox::Entry& e : _outbox->Entries())
+    if (e.key == key) document = e.document;
   engine::Ref<AnalyticsManager> self(this);
-  rm->SendPost(GetUrlEmpty(SESSION_ACTION), entry->document,
+  rm->SendPost(GetUrlEmpty(SESSION_ACTION), document,
                [self, outbox = _outbox, key](const std::optional<std::string>& answer) {
-                 if (!answer) {
-                   engine::log::Warning(std::string(LOG) + "session " + key +
-                                        " of an earlier run was not accepted again; kept for the next start-up");
-                   if (self) self->_backlog.clear();
-                   return;
+                 if (answer) {
+                   outbox->Remove(key);
+                 } else {
+                   // A refusal (4xx) is about this document: count it and go on with
+                   // the others. No answer or a server error stops the round.
+                   RequestManager* rm = TheRequestManager();
+                   const long status = rm ? rm->DeliveringStatus() : 0;
+                   if (status < 400 || status >= 500) {
+                     engine::log::Warning(std::string(LOG) + "session " + key +
+                                          " of an earlier run was not accepted again; kept for the next start-up");
+                     if (self) self->_backlog.clear();
+                     return;
+                   }
+                   if (!outbox->Refused(key))
+                     engine::log::Warning(std::string(LOG) + "session " + key + " of an earlier run was refused (HTTP " +
+                                          std::to_string(status) + "); kept for another try at the next start-up");
                  }
-                 outbox->Remove(key);
                  if (self) self->SendNextFromOutbox();
                });
 }

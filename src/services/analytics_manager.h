@@ -13,9 +13,10 @@
 // run, never reset).
 //
 // Nothing is lost to a bad connection: a closed session is first written to
-// the outbox (SessionOutbox, next to the preferences file) and removed once the
+// the outbox (SessionOutbox, rows of the preferences file) and removed once the
 // server accepted it; what is still there at the next start-up is posted again,
-// oldest first, one at a time, until one fails. At quit the layer waits up to
+// oldest first, one at a time, a refused one (4xx) counted and passed over,
+// until the server cannot be reached. At quit the layer waits up to
 // RequestManager::QUIT_GRACE_SECONDS for the last post. With no server address
 // configured no session is posted or kept.
 #include <cstddef>

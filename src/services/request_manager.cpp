@@ -55,7 +55,7 @@ std::shared_ptr<const engine::HttpRequest> RequestManager::Send(bool post, const
                           " (URL_PROD); the services layer sends no requests");
       }
     } else {
-      engine::log::Warning("[Morvane] RequestManager : not an http or https address, not sent: " + uri);
+      engine::log::Warning("[Morvane] RequestManager : not an http or https address, not sent: " + engine::UrlForLog(uri));
     }
     return nullptr;
   }
@@ -82,6 +82,11 @@ void RequestManager::SendPost(const std::string& uri, const std::string& data, O
 
 void RequestManager::Deliver(Pending p) {
   const engine::HttpRequest* r = p.request.get();
+  _delivering = r ? r->StatusCode() : 0;
+  struct Reset {
+    long& v;
+    ~Reset() { v = 0; }
+  } reset{_delivering};
   if (!r || r->State() != engine::HttpState::Done) {
     p.action(std::nullopt);
     DebugLog(std::string("[") + REQUEST_TYPE + "][ERROR] " + p.url + " " + (r ? r->Error() : NO_SERVER));

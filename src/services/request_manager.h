@@ -66,6 +66,9 @@ class RequestManager : public BaseManager {
   // At quit, when no frame follows: waits up to `maxSeconds` for the tracked and
   // untracked requests in flight, then delivers every finished answer, in order.
   void FlushAtQuit(float maxSeconds = QUIT_GRACE_SECONDS);
+  // HTTP status of the answer whose callback is running (0 when none came:
+  // network error, no server); lets a caller tell a refusal from an outage.
+  long DeliveringStatus() const { return _delivering; }
   // Tracked requests whose callback has not run yet.
   size_t PendingCount() const { return _requests.size(); }
   // A base address is configured (URL_DEV in DEV_MODE, else URL_PROD).
@@ -104,4 +107,5 @@ class RequestManager : public BaseManager {
 
   std::vector<Pending> _requests;  // in sending order
   bool _noServerTold = false;      // the missing address is said once per run
+  long _delivering = 0;
 };

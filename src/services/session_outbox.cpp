@@ -1,6 +1,5 @@
 #include "services/session_outbox.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/data/json_text.h"
+#include "engine/prefs/preferences.h"
 
 namespace fs = std::filesystem;
 
@@ -17,91 +18,99 @@ constexpr const char* LOG = "[Morvane] SessionOutbox : ";
 
 }  // namespace
 
-SessionOutbox::SessionOutbox(std::string path) : _path(std::move(path)) { Load(); }
+SessionOutbox::SessionOutbox(engine::Preferences& prefs) : _prefs(&prefs) {
+  ImportLegacyFile(LegacyPathFor(prefs.FilePath()));
+}
 
-std::string SessionOutbox::PathFor(const std::string& preferencesFile) {
+std::string SessionOutbox::LegacyPathFor(const std::string& preferencesFile) {
   if (preferencesFile.empty()) return "";
   fs::path p(preferencesFile);
-  return (p.parent_path() / (p.stem().string() + FILE_SUFFIX)).string();
+  return (p.parent_path() / (p.stem().string() + LEGACY_FILE_SUFFIX)).string();
 }
 
-bool SessionOutbox::Contains(const std::string& key) const {
-  return std::any_of(_entries.begin(), _entries.end(), [&](const Entry& e) { return e.key == key; });
+std::string SessionOutbox::Where() const {
+  const std::string file = _prefs->FilePath();
+  return file.empty() ? "memory" : file;
 }
+
+bool SessionOutbox::Persistent() const { return _prefs->CanSave() && !_prefs->FilePath().empty(); }
+
+std::vector<SessionOutbox::Entry> SessionOutbox::Entries() const {
+  std::vector<Entry> out;
+  for (engine::QueuedDocument& d : _prefs->QueuedDocuments())
+    out.push_back({std::move(d.key), std::move(d.document), d.failures});
+  return out;
+}
+
+bool SessionOutbox::Contains(const std::string& key) const { return _prefs->HasQueuedDocument(key); }
 
 void SessionOutbox::Add(const std::string& key, const std::string& document) {
-  auto same = std::find_if(_entries.begin(), _entries.end(), [&](const Entry& e) { return e.key == key; });
-  if (same != _entries.end()) {
-    same->document = document;
-  } else {
-    while (_entries.size() >= CAPACITY) {
-      engine::log::Warning(std::string(LOG) + "full (" + std::to_string(CAPACITY) +
-                           " documents): dropped the oldest, session " + _entries.front().key);
-      _entries.erase(_entries.begin());
-    }
-    _entries.push_back({key, document});
+  std::vector<std::string> dropped;
+  if (!_prefs->QueueDocument(key, document, CAPACITY, &dropped)) {
+    engine::log::Error(std::string(LOG) + "cannot keep session " + key + " in " + Where() +
+                       "; it is lost if this post fails");
+    return;
   }
-  Save();
+  for (const std::string& k : dropped)
+    engine::log::Warning(std::string(LOG) + "full (" + std::to_string(CAPACITY) +
+                         " documents): dropped the oldest, session " + k);
 }
 
-bool SessionOutbox::Remove(const std::string& key) {
-  const size_t before = _entries.size();
-  std::erase_if(_entries, [&](const Entry& e) { return e.key == key; });
-  if (_entries.size() == before) return false;
-  Save();
+bool SessionOutbox::Remove(const std::string& key) { return _prefs->RemoveQueuedDocument(key); }
+
+bool SessionOutbox::Refused(const std::string& key) {
+  const int refusals = _prefs->MarkDocumentFailed(key);
+  if (refusals < MAX_REFUSALS) return false;
+  Remove(key);
+  engine::log::Error(std::string(LOG) + "session " + key + " was refused by the services server " +
+                     std::to_string(refusals) + " times; given up");
   return true;
 }
 
-void SessionOutbox::Load() {
-  if (_path.empty()) return;
+void SessionOutbox::ImportLegacyFile(const std::string& path) {
   std::error_code ec;
-  if (!fs::exists(_path, ec)) return;
-  std::ifstream in(_path, std::ios::binary);
+  if (path.empty() || !fs::exists(path, ec)) return;
+  std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (!j.is_array()) {
-    std::string aside = _path + ".corrupt";
-    for (int i = 1; fs::exists(aside, ec); ++i) aside = _path + ".corrupt." + std::to_string(i);
-    fs::rename(_path, aside, ec);
-    engine::log::Warning(std::string(LOG) + "'" + _path + "' is not a JSON array of documents; kept it as '" +
-                         aside + "' and started an empty outbox");
+  std::string error;
+  const std::optional<nlohmann::json> j = engine::ParseJsonText(text.str(), path, error);
+  if (!j || !j->is_array()) {
+    std::string aside = path + ".corrupt";
+    for (int i = 1; fs::exists(aside, ec); ++i) aside = path + ".corrupt." + std::to_string(i);
+    fs::rename(path, aside, ec);
+    const std::string why = j ? "not a JSON array of documents" : error;
+    if (ec)
+      engine::log::Warning(std::string(LOG) + "'" + path + "' is unreadable (" + why + ") and could not be moved aside (" +
+                           ec.message() + "); left as it is");
+    else
+      engine::log::Warning(std::string(LOG) + "'" + path + "' is unreadable (" + why + "); kept it as '" + aside + "'");
     return;
   }
-  for (size_t i = 0; i < j.size(); ++i) {
-    const nlohmann::json& e = j[i];
+  size_t taken = 0;
+  bool stored = true;
+  for (size_t i = 0; i < j->size(); ++i) {
+    const nlohmann::json& e = (*j)[i];
     if (!e.is_object() || !e.contains("key") || !e["key"].is_string() || !e.contains("document") ||
         !e["document"].is_string()) {
-      engine::log::Warning(std::string(LOG) + _path + ": /" + std::to_string(i) +
+      engine::log::Warning(std::string(LOG) + path + ": /" + std::to_string(i) +
                            ": expected {\"key\": string, \"document\": string}; skipped");
       continue;
     }
-    _entries.push_back({e["key"].get<std::string>(), e["document"].get<std::string>()});
+    std::vector<std::string> dropped;
+    stored = stored && _prefs->QueueDocument(e["key"].get<std::string>(), e["document"].get<std::string>(), CAPACITY,
+                                             &dropped);
+    taken += 1;
+    if (!dropped.empty())
+      engine::log::Warning(std::string(LOG) + path + ": more than " + std::to_string(CAPACITY) +
+                           " documents; dropped the oldest, session " + dropped.front());
   }
-  while (_entries.size() > CAPACITY) _entries.erase(_entries.begin());
-}
-
-void SessionOutbox::Save() const {
-  if (_path.empty()) return;
-  nlohmann::json j = nlohmann::json::array();
-  for (const Entry& e : _entries) j.push_back({{"key", e.key}, {"document", e.document}});
-  const std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::error_code ec;
-  const fs::path p(_path);
-  if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
-  const std::string tmp = _path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      engine::log::Error(std::string(LOG) + "cannot write '" + tmp + "'; " + std::to_string(_entries.size()) +
-                         " unsent session(s) are kept for this run only");
-      return;
-    }
+  // Removed only once every document is in the store: a refused write keeps the file for the next try.
+  if (!stored || !_prefs->CanSave()) {
+    engine::log::Error(std::string(LOG) + "cannot move '" + path + "' into " + Where() + "; left as it is");
+    return;
   }
-  fs::rename(tmp, _path, ec);
-  if (ec)
-    engine::log::Error(std::string(LOG) + "cannot replace '" + _path + "' (" + ec.message() + "); " +
-                       std::to_string(_entries.size()) + " unsent session(s) are kept for this run only");
+  fs::remove(path, ec);
+  engine::log::Info(std::string(LOG) + "moved " + std::to_string(taken) + " session(s) from '" + path + "' into " +
+                    Where());
 }

@@ -1,54 +1,67 @@
 #pragma once
 // SessionOutbox: analytics session documents not yet accepted by the services
-// server, kept in a file so that a failed post (network error, HTTP error,
-// timeout, a quit before the answer) is not lost but sent again at the next
-// start-up.
+// server, kept so that a failed post (network error, HTTP error, timeout, a
+// quit before the answer) is not lost but sent again at the next start-up.
 //
-// The file sits next to the preferences file ("prefs.sqlite" ->
-// "prefs.outbox.json"): a JSON array of {"key": session key, "document": the
-// exact text to post}, oldest first. It is rewritten whole (to a temporary file,
-// then renamed) after every change, so a crash leaves the old or the new list.
-// With an empty path (preferences in memory) the outbox lives in memory only.
+// The documents are rows of the preferences store (engine::Preferences'
+// queued documents): one row per document, added and removed on its own, so
+// two game instances on one preferences file and a crash at any moment lose
+// nothing. A store in memory (tests, or a preferences file that could not be
+// opened) keeps them for this run only, and the log says so.
 //
 // Bounded: CAPACITY documents; adding one more drops the oldest, with a log
-// line. A file that is not such an array is renamed "<file>.corrupt" (never
-// deleted) with a warning naming both paths, and an empty outbox starts;
-// entries of the wrong form are skipped with a warning naming their index.
+// line. A document the server refuses (a 4xx answer) is counted and, after
+// MAX_REFUSALS, given up (logged) so it cannot hold back the others forever.
+//
+// An outbox file of an earlier version ("prefs.sqlite" -> "prefs.outbox.json",
+// a JSON array of {"key", "document"}) is read in once and then removed; a
+// file that is not such an array is renamed "<file>.corrupt" (never deleted).
 #include <cstddef>
 #include <string>
 #include <vector>
 
+namespace engine {
+class Preferences;
+}
+
 class SessionOutbox {
  public:
   static constexpr size_t CAPACITY = 100;
-  static constexpr const char* FILE_SUFFIX = ".outbox.json";
+  static constexpr int MAX_REFUSALS = 5;
+  static constexpr const char* LEGACY_FILE_SUFFIX = ".outbox.json";
 
   struct Entry {
     std::string key;
     std::string document;
+    int refusals = 0;
   };
 
-  // `path` empty: in memory only. Reads the file when it exists.
-  explicit SessionOutbox(std::string path);
+  // Over `prefs`, which must outlive the outbox (both belong to the world).
+  // Reads in a legacy outbox file next to the preferences file, if any.
+  explicit SessionOutbox(engine::Preferences& prefs);
 
-  // The outbox file for a preferences file; empty for an empty path.
-  static std::string PathFor(const std::string& preferencesFile);
+  // The legacy outbox file for a preferences file; empty for an empty path.
+  static std::string LegacyPathFor(const std::string& preferencesFile);
 
-  const std::string& Path() const { return _path; }
-  // Oldest first.
-  const std::vector<Entry>& Entries() const { return _entries; }
+  // Where the documents are kept, for messages: the preferences file, or "memory".
+  std::string Where() const;
+  // Whether a document added now is still there at the next start-up.
+  bool Persistent() const;
+  // Oldest first, read from the store (another instance may have changed it).
+  std::vector<Entry> Entries() const;
   bool Contains(const std::string& key) const;
 
   // Appends `document` under `key` (an entry with that key is replaced in
-  // place), dropping the oldest past CAPACITY; saves.
+  // place), dropping the oldest past CAPACITY.
   void Add(const std::string& key, const std::string& document);
-  // Removes the entry `key`, if any; saves. True when one was removed.
+  // Removes the entry `key`, if any. True when one was removed.
   bool Remove(const std::string& key);
+  // Counts a refusal of `key` by the server; at MAX_REFUSALS the document is
+  // removed and the log says it was given up. True when it was given up.
+  bool Refused(const std::string& key);
 
  private:
-  void Load();
-  void Save() const;
+  void ImportLegacyFile(const std::string& path);
 
-  std::string _path;
-  std::vector<Entry> _entries;
+  engine::Preferences* _prefs;
 };

@@ -82,7 +82,7 @@ void UtilsAds::RequestAd(OnAd callback) {
     if (!answer) return callback(std::nullopt);
     std::string error;
     std::optional<AdJson> ad = AdJson::FromAnswer(*answer, error);
-    if (!ad) engine::log::Warning("[Morvane] UtilsAds : malformed promotion from " + url + ": " + error);
+    if (!ad) engine::log::Warning("[Morvane] UtilsAds : malformed promotion from " + engine::UrlForLog(url) + ": " + error);
     callback(ad);
   });
 }

@@ -167,7 +167,7 @@ TEST(AnalyticsSession, AFailedPostWaitsInTheOutboxAndIsSentOnceAtTheNextStartUp)
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string prefs = dir.File("prefs.sqlite");
-    const std::string outbox = SessionOutbox::PathFor(prefs);
+    auto stored = [&] { return SessionOutbox(*engine::OpenPreferencesFile(prefs)).Entries().size(); };
     std::string lostKey;
     {
       LocalHttpServer failing;
@@ -184,8 +184,7 @@ TEST(AnalyticsSession, AFailedPostWaitsInTheOutboxAndIsSentOnceAtTheNextStartUp)
       l.world.Quit();
       EXPECT_TRUE(log.Contains("session " + lostKey + " was not accepted"));
     }
-    ASSERT_TRUE(std::filesystem::exists(outbox));
-    ASSERT_EQ(SessionOutbox(outbox).Entries().size(), 1u);
+    ASSERT_EQ(stored(), 1u);
 
     LocalHttpServer server;
     LaunchOptions o = ServerOptions(server);
@@ -202,7 +201,7 @@ TEST(AnalyticsSession, AFailedPostWaitsInTheOutboxAndIsSentOnceAtTheNextStartUp)
     }
     ASSERT_EQ(Sessions(server).size(), 2u);
     EXPECT_EQ(Sessions(server)[1]["session"]["key"], secondKey);
-    EXPECT_TRUE(SessionOutbox(outbox).Entries().empty());
+    EXPECT_EQ(stored(), 0u);
 
     Launch third(o);
     StepUntil(third, [] { return false; }, 0.3);
@@ -210,40 +209,66 @@ TEST(AnalyticsSession, AFailedPostWaitsInTheOutboxAndIsSentOnceAtTheNextStartUp)
   }
 }
 
-TEST(AnalyticsSession, OutboxLeftoversAreSentOldestFirstAndStopAtTheFirstFailure) {
-  TempDir dir;
-  const std::string prefs = dir.File("prefs.sqlite");
-  {
-    SessionOutbox box(SessionOutbox::PathFor(prefs));
-    for (const char* key : {"k1", "k2", "k3"}) box.Add(key, ordered_json({{"session", {{"key", key}}}}).dump());
+// A refusal (4xx) is about one document: it is counted and the others go on;
+// an outage (5xx) stops the round. A document refused MAX_REFUSALS times is given up.
+TEST(AnalyticsSession, OutboxLeftoversAreSentOldestFirstAndARefusedOneDoesNotBlockTheOthers) {
+  struct Case {
+    int status;               // the server's answer to k2
+    std::vector<std::string> sent;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {400, {"k1", "k2", "k3"}, {"k2"}},
+      {503, {"k1", "k2"}, {"k2", "k3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    TempDir dir;
+    const std::string prefs = dir.File("prefs.sqlite");
+    {
+      auto p = engine::OpenPreferencesFile(prefs);
+      SessionOutbox box(*p);
+      for (const char* key : {"k1", "k2", "k3"}) box.Add(key, ordered_json({{"session", {{"key", key}}}}).dump());
+    }
+    LocalHttpServer server;
+    server.SetResponder([&](const RecordedRequest& r) {
+      return r.body.find("\"k2\"") != std::string::npos ? HttpReply{.status = c.status} : HttpReply{};
+    });
+    LaunchOptions o = ServerOptions(server);
+    o.prefsFile = prefs;
+    Launch l(o);
+    ASSERT_TRUE(StepUntil(l, [&] { return Sessions(server).size() == c.sent.size(); }));
+    l.Frames(30);
+    std::vector<std::string> sent, left;
+    for (const auto& s : Sessions(server)) sent.push_back(s["session"]["key"]);
+    for (const auto& e : Analytics(l)->Outbox()->Entries()) left.push_back(e.key);
+    EXPECT_EQ(sent, c.sent) << "one at a time, oldest first";
+    EXPECT_EQ(left, c.left);
   }
-  LocalHttpServer server;
-  server.SetResponder([](const RecordedRequest& r) {
-    return r.body.find("\"k2\"") != std::string::npos ? HttpReply{.status = 503} : HttpReply{};
-  });
-  LaunchOptions o = ServerOptions(server);
-  o.prefsFile = prefs;
-  Launch l(o);
-  ASSERT_TRUE(StepUntil(l, [&] { return Sessions(server).size() == 2; }));
-  l.Frames(30);
-  const auto sent = Sessions(server);
-  ASSERT_EQ(sent.size(), 2u) << "one at a time; the failure stops the round";
-  EXPECT_EQ(sent[0]["session"]["key"], "k1");
-  EXPECT_EQ(sent[1]["session"]["key"], "k2");
-  const auto& left = Analytics(l)->Outbox()->Entries();
-  ASSERT_EQ(left.size(), 2u);
-  EXPECT_EQ(left[0].key, "k2");
-  EXPECT_EQ(left[1].key, "k3");
+}
+
+TEST(SessionOutbox, ADocumentRefusedTooOftenIsGivenUpWithALogLine) {
+  auto p = engine::OpenPreferencesInMemory();
+  SessionOutbox box(*p);
+  box.Add("bad", "{}");
+  box.Add("good", "{}");
+  engine::LogCapture log;
+  for (int i = 1; i < SessionOutbox::MAX_REFUSALS; ++i) EXPECT_FALSE(box.Refused("bad"));
+  EXPECT_EQ(box.Entries().front().refusals, SessionOutbox::MAX_REFUSALS - 1);
+  EXPECT_TRUE(box.Refused("bad"));
+  EXPECT_FALSE(box.Contains("bad"));
+  EXPECT_TRUE(box.Contains("good"));
+  EXPECT_EQ(log.Count("session bad was refused by the services server 5 times; given up"), 1);
 }
 
 TEST(SessionOutbox, KeepsAtMostItsCapacityAndSurvivesAReload) {
   TempDir dir;
-  const std::string path = SessionOutbox::PathFor(dir.File("prefs.sqlite"));
-  EXPECT_EQ(path, dir.File("prefs.outbox.json"));
-  EXPECT_EQ(SessionOutbox::PathFor(""), "") << "preferences in memory: an outbox in memory";
+  const std::string prefs = dir.File("prefs.sqlite");
   engine::LogCapture log;
   {
-    SessionOutbox box(path);
+    auto p = engine::OpenPreferencesFile(prefs);
+    SessionOutbox box(*p);
+    EXPECT_TRUE(box.Persistent());
     for (size_t i = 0; i <= SessionOutbox::CAPACITY; ++i) box.Add("k" + std::to_string(i), "{\"n\":" + std::to_string(i) + "}");
     EXPECT_EQ(box.Entries().size(), SessionOutbox::CAPACITY);
     EXPECT_EQ(box.Entries().front().key, "k1") << "the oldest was dropped";
@@ -253,28 +278,46 @@ TEST(SessionOutbox, KeepsAtMostItsCapacityAndSurvivesAReload) {
     EXPECT_TRUE(box.Remove("k7"));
     EXPECT_FALSE(box.Remove("k7"));
   }
-  SessionOutbox reloaded(path);
+  auto p = engine::OpenPreferencesFile(prefs);
+  SessionOutbox reloaded(*p);
   ASSERT_EQ(reloaded.Entries().size(), SessionOutbox::CAPACITY - 1);
   EXPECT_EQ(reloaded.Entries().front().document, "{\"n\":1}");
   EXPECT_FALSE(reloaded.Contains("k7"));
   EXPECT_TRUE(reloaded.Contains("k100"));
+  EXPECT_FALSE(SessionOutbox(*engine::OpenPreferencesInMemory()).Persistent());
 }
 
-TEST(SessionOutbox, ABrokenFileIsKeptAsideAndBadEntriesAreSkipped) {
+TEST(SessionOutbox, AnOutboxFileOfAnEarlierVersionIsReadInOnceThenRemoved) {
   TempDir dir;
-  const std::string path = dir.File("prefs.outbox.json");
+  const std::string prefs = dir.File("prefs.sqlite");
+  const std::string legacy = SessionOutbox::LegacyPathFor(prefs);
+  EXPECT_EQ(legacy, dir.File("prefs.outbox.json"));
   engine::LogCapture log;
   dir.Write("prefs.outbox.json", "{not json");
-  EXPECT_TRUE(SessionOutbox(path).Entries().empty());
-  EXPECT_TRUE(std::filesystem::exists(path + ".corrupt"));
-  EXPECT_TRUE(log.Contains(path + ".corrupt"));
+  {
+    auto p = engine::OpenPreferencesFile(prefs);
+    EXPECT_TRUE(SessionOutbox(*p).Entries().empty());
+  }
+  EXPECT_TRUE(std::filesystem::exists(legacy + ".corrupt"));
+  EXPECT_TRUE(log.Contains("kept it as '" + legacy + ".corrupt'"));
 
-  dir.Write("prefs.outbox.json", R"([{"key":"a","document":"{}"},{"key":3},"x",{"key":"b","document":"[]"}])");
-  SessionOutbox box(path);
-  ASSERT_EQ(box.Entries().size(), 2u);
-  EXPECT_EQ(box.Entries()[1].key, "b");
-  EXPECT_TRUE(log.Contains(path + ": /1: expected"));
-  EXPECT_TRUE(log.Contains(path + ": /2: expected"));
+  std::string many = R"([{"key":"a","document":"{}"},{"key":3},"x",{"key":"b","document":"[]"})";
+  for (size_t i = 0; i < SessionOutbox::CAPACITY; ++i) many += R"(,{"key":"n)" + std::to_string(i) + R"(","document":"{}"})";
+  dir.Write("prefs.outbox.json", many + "]");
+  {
+    auto p = engine::OpenPreferencesFile(prefs);
+    SessionOutbox box(*p);
+    const auto entries = box.Entries();
+    ASSERT_EQ(entries.size(), SessionOutbox::CAPACITY);
+    EXPECT_EQ(entries.front().key, "n0") << "a and b were the oldest past the bound";
+    EXPECT_TRUE(log.Contains(legacy + ": /1: expected"));
+    EXPECT_TRUE(log.Contains(legacy + ": /2: expected"));
+    EXPECT_TRUE(log.Contains(legacy + ": more than 100 documents; dropped the oldest, session a"))
+        << "a trimmed outbox says so";
+  }
+  EXPECT_FALSE(std::filesystem::exists(legacy)) << "read in once";
+  auto p = engine::OpenPreferencesFile(prefs);
+  EXPECT_EQ(SessionOutbox(*p).Entries().size(), SessionOutbox::CAPACITY);
 }
 
 TEST(AnalyticsSession, WithoutAServerAddressNothingIsSentOrKeptAndOneLineSaysSo) {
@@ -303,5 +346,5 @@ TEST(AnalyticsSession, WithoutAServerAddressNothingIsSentOrKeptAndOneLineSaysSo)
   EXPECT_EQ(log.Count("no services server address configured"), 1);
   EXPECT_EQ(l.world.GetSystem<engine::HttpSystem>().Client().InFlight(), 0u) << "nothing was ever sent";
   EXPECT_EQ(server.RequestCount(), 0u);
-  EXPECT_FALSE(std::filesystem::exists(SessionOutbox::PathFor(o.prefsFile)));
+  EXPECT_TRUE(SessionOutbox(*engine::OpenPreferencesFile(o.prefsFile)).Entries().empty()) << "nothing kept";
 }

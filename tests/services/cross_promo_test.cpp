@@ -191,5 +191,7 @@ TEST(CrossPromo, AMalformedAnswerIsAFailedRequest) {
     ASSERT_TRUE(StepUntil(l, [] { return Box()->needRequesting() || Box()->ad(); }));
     EXPECT_EQ(Box()->ad().has_value(), c.accepted);
     EXPECT_EQ(log.Contains("[Morvane] UtilsAds : malformed promotion from "), !c.accepted);
+    for (const auto& line : log.Lines())
+      EXPECT_EQ(line.text.find("device_key"), std::string::npos) << "no player identifier in the log: " << line.text;
   }
 }

@@ -219,3 +219,16 @@ TEST(UrlEncode, KeepsOnlyUnreservedCharacters) {
                         {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(engine::UrlEncode(c.in), c.out) << c.in;
 }
+
+TEST(UrlForLog, DropsTheQueryFragmentAndUserPartThatCarryIdentifiers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://s.example/v6/ads/request?&game_key=k&device_key=abc&device_advertising_id=xyz",
+       "https://s.example/v6/ads/request?…"},
+      {"http://user:secret@s.example:8080/a#frag", "http://s.example:8080/a?…"},
+      {"http://user@s.example/a", "http://s.example/a"},
+      {"https://s.example/plain", "https://s.example/plain"},
+      {"ftp://x?y", "ftp://x?…"},
+      {"", ""},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(engine::UrlForLog(url), shown) << url;
+}
