@@ -442,15 +442,13 @@ void Autoplayer::Steer() {
 
   // The drag: world yaw θ is screen direction (sin θ, cos θ), i.e. world (x, z)
   // maps to screen (x, y). Held from one touch-down; a new touch when the direction swings
-  // round. The length alternates by a pixel so the pan sees a move, and
-  // reports the displacement again, every frame.
+  // round. A held finger is reported every frame, so an unchanged drag keeps turning.
   const Vec2 drag = dir;
   const float length = DRAG_LENGTH * _world.GetSystem<engine::Screen>().ReferenceScale();
   if (_touching && AngleBetweenDegrees(_touchDir, drag) > RETOUCH_ANGLE) TouchUp();
   if (!_touching) TouchDown(FreeScreenPoint());
   _touchDir = drag;
-  _wiggle = !_wiggle;
-  TouchMove(_touchStart + drag * (length + (_wiggle ? 1.0f : 0.0f)));
+  TouchMove(_touchStart + drag * length);
 }
 
 void Autoplayer::PlanPath(const Vec3& from, const Vec3& to) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "control/joystick.h"
 #include "control_fixture.h"
 #include "engine/input/screen.h"
@@ -252,4 +254,28 @@ TEST(TouchControlScene, TheSceneDragsThroughTheJoystickAndThePanRouteWorksWhenSw
   probe->calls.clear();
   s.Drag({{600, 1000}, {600, 1100}});
   EXPECT_EQ(probe->Of("distance"), (std::vector<Call>{{"distance", 0, 100}}));
+}
+
+TEST(TouchControlScene, AFingerHeldStillKeepsTurningTheLeaderAtItsRotationSpeed) {
+  GameScene s;
+  Character* character = s.AddPlayer();
+  ASSERT_TRUE(s.Load("Scenes/Control", s.root));
+  s.Step();
+  s.game->state(States::Playing);
+  auto yaw = [&] {
+    float y = character->Owner().GetTransform().EulerAngles().y;
+    while (y < 0) y += 360;
+    while (y >= 360) y -= 360;
+    return y;
+  };
+  ASSERT_NEAR(yaw(), 0.0f, 1e-3f);
+
+  // Down, one move down and to the right (yaw 135), then a second without a move.
+  s.Drag({{600, 1000}, {700, 900}});
+  const float perFrame = Dino::ROTATION_SPEED * control_test::kFrame;
+  EXPECT_NEAR(yaw(), perFrame, 1e-2f) << "the move frame turns one step";
+  for (int frame = 2; frame <= 60; ++frame) {
+    s.Step();
+    EXPECT_NEAR(yaw(), std::min(frame * perFrame, 135.0f), 1e-2f) << "frame " << frame << " of a held touch";
+  }
 }
