@@ -291,20 +291,10 @@ bool Autoplayer::Tap(engine::Button* button) {
   if (!button || !button->IsInteractable()) return false;
   auto* widget = button->Owner().GetComponent<engine::Widget>();
   if (!widget) return false;
-  const engine::Rect r = widget->ScreenRect();
-  auto& ui = _world.GetSystem<engine::UiSystem>();
-  std::optional<Vec2> at;
-  for (Vec2 f : {Vec2(0.5f, 0.5f), Vec2(0.3f, 0.5f), Vec2(0.7f, 0.5f), Vec2(0.5f, 0.3f), Vec2(0.5f, 0.7f),
-                 Vec2(0.2f, 0.2f), Vec2(0.8f, 0.8f), Vec2(0.2f, 0.8f), Vec2(0.8f, 0.2f)}) {
-    const Vec2 p = r.min + r.Size() * f;
-    if (ui.SelectableAt(p) == button) {
-      at = p;
-      break;
-    }
-  }
+  std::optional<Vec2> at = _world.GetSystem<engine::UiSystem>().ReachablePoint(*button);
   if (!at) {
     engine::log::Warning("autoplay: the button '" + button->Owner().Name() + "' is covered; tapping its centre");
-    at = r.Center();
+    at = widget->ScreenRect().Center();
   }
   ReleaseTouch();
   auto& input = _world.GetSystem<engine::GestureDispatcher>();
