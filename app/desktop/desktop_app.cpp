@@ -66,10 +66,16 @@ void PushKey(SDL_Window* window, SDL_Scancode code, bool down) {
   SDL_PushEvent(&e);
 }
 
-void ToggleFullscreen(SDL_Window* window) {
+// `windowed` keeps the size to come back to: without a window manager (Xvfb)
+// nobody else restores it.
+void ToggleFullscreen(SDL_Window* window, SDL_Point& windowed) {
   const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-  if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+  if (!full) SDL_GetWindowSize(window, &windowed.x, &windowed.y);
+  if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
     engine::log::Warning(std::string("dinoherd: cannot switch fullscreen: ") + SDL_GetError());
+    return;
+  }
+  if (full) SDL_SetWindowSize(window, windowed.x, windowed.y);
 }
 
 }  // namespace
@@ -126,6 +132,7 @@ int RunDesktop(GameApp& app, const Options& options) {
   std::unique_ptr<Stage> stage;
   if (!options.stage.empty()) stage = std::make_unique<Stage>(app.GetWorld(), options.stage);
   const long shotFrame = options.frames >= 0 ? options.frames : 90;
+  SDL_Point windowed{options.windowWidth, options.windowHeight};
   KeyActions keys(app.GetWorld());
   KeyboardGamepadInput devices(keys);
   int exitCode = 0;
@@ -153,7 +160,7 @@ int RunDesktop(GameApp& app, const Options& options) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       ImGui_ImplSDL2_ProcessEvent(&e);
-      if (devices.HandleEvent(e) == KeyboardGamepadInput::Request::ToggleFullscreen) ToggleFullscreen(win.window);
+      if (devices.HandleEvent(e) == KeyboardGamepadInput::Request::ToggleFullscreen) ToggleFullscreen(win.window, windowed);
       // The quit question is modal: the pointer belongs to its buttons.
       if (keys.QuitAsked() && e.type != SDL_QUIT) continue;
       switch (e.type) {
