@@ -27,9 +27,9 @@ class UiJoystick : public QVBehaviour {
  public:
   static constexpr float MAX_DISTANCE = 200;
   // Where the ring shows while the stick steers, as a share of the screen's
-  // width and height (the lower middle, under the leader).
-  static constexpr float STICK_ANCHOR_X = 0.5f;
-  static constexpr float STICK_ANCHOR_Y = 0.3f;
+  // width and height: low on the left, clear of the leader and the buttons.
+  static constexpr float STICK_ANCHOR_X = 0.15f;
+  static constexpr float STICK_ANCHOR_Y = 0.25f;
 
   bool isStatic = false;
   engine::Ref<engine::Image> iBg;
