@@ -132,6 +132,9 @@ void UiJoystick::Report(e_Action a) {
   Place(iPoint, _startPos + ClampLength(_pos - _startPos, max));
   // Not clamped: a static joystick reports how far past the ring the finger is.
   const engine::Vec2 v = (_pos - _startPos) / ReferenceScale(GetWorld()) / MAX_DISTANCE;
+  // A knob at the ring's centre points nowhere: a finger held still where it
+  // went down must not swing the leader round to the map's forward axis.
+  if (a == e_Action::EXECUTING && v == engine::Vec2(0.0f)) return;
   onMove.Invoke(v, a);
 }
 

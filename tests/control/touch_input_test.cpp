@@ -279,6 +279,13 @@ TEST(TouchControlScene, AFingerHeldStillKeepsTurningTheLeaderAtItsRotationSpeed)
     s.Step();
     EXPECT_NEAR(yaw(), std::min(frame * perFrame, 135.0f), 1e-2f) << "frame " << frame << " of a held touch";
   }
+  s.Pointer(PointerPhase::Up, {700, 900});
+  s.Step();
+
+  // A finger held where it went down points nowhere: the heading stays.
+  s.Pointer(PointerPhase::Down, {300, 300});
+  s.Step(30);
+  EXPECT_NEAR(yaw(), 135.0f, 1e-2f);
 }
 
 TEST(TouchControlScene, TheStickSteersThroughTheJoystickUntilAFingerTakesOver) {
