@@ -150,8 +150,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     }
   }
   if (o.headless) {
-    for (auto [given, name] : {std::pair{!o.screenshot.empty(), "--screenshot"}, std::pair{o.fullscreen, "--fullscreen"},
-                               std::pair{o.windowGiven, "--window"}, std::pair{!o.presses.empty(), "--press"}})
+    const std::pair<bool, const char*> windowed[] = {{!o.screenshot.empty(), "--screenshot"},
+                                                     {o.fullscreen, "--fullscreen"},
+                                                     {o.windowGiven, "--window"},
+                                                     {!o.presses.empty(), "--press"}};
+    for (auto [given, name] : windowed)
       if (given) return error = std::string(name) + " needs a window; drop --headless", std::nullopt;
   }
   // The computer player's options mean nothing without it; refuse rather than ignore them.

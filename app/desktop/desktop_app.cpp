@@ -160,7 +160,8 @@ int RunDesktop(GameApp& app, const Options& options) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       ImGui_ImplSDL2_ProcessEvent(&e);
-      if (devices.HandleEvent(e) == KeyboardGamepadInput::Request::ToggleFullscreen) ToggleFullscreen(win.window, windowed);
+      if (devices.HandleEvent(e) == KeyboardGamepadInput::Request::ToggleFullscreen)
+        ToggleFullscreen(win.window, windowed);
       // The quit question is modal: the pointer belongs to its buttons.
       if (keys.QuitAsked() && e.type != SDL_QUIT) continue;
       switch (e.type) {

@@ -46,8 +46,8 @@ KeyboardGamepadInput::Request KeyboardGamepadInput::HandleEvent(const SDL_Event&
     case SDL_CONTROLLERDEVICEADDED:
       if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
         _controllers[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
-        engine::log::Info(std::string("input: game controller '") + (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?") +
-                          "' connected");
+        const char* name = SDL_GameControllerName(c);
+        engine::log::Info(std::string("input: game controller '") + (name ? name : "?") + "' connected");
       } else {
         engine::log::Warning(std::string("input: cannot open a game controller: ") + SDL_GetError());
       }

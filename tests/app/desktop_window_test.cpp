@@ -52,13 +52,16 @@ struct Picture {
       stbi_image_free(p);
     }
   }
+  const unsigned char* At(int x, int y) const {
+    return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+  }
   // Share of the pixels in [x0, x1) x [y0, y1) (rows from the top) within
   // `tolerance` of the colour.
   double Share(int x0, int y0, int x1, int y1, int r, int g, int b, int tolerance = 24) const {
     int hits = 0, all = 0;
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x, ++all) {
-        const unsigned char* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+        const unsigned char* p = At(x, y);
         hits += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
       }
     return all ? static_cast<double>(hits) / all : 0.0;
@@ -67,8 +70,7 @@ struct Picture {
     double sum = 0;
     for (int y = y0; y < y1; ++y)
       for (int x = 0; x < width; ++x)
-        for (int c = 0; c < 3; ++c)
-          sum += rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3 + c];
+        for (int c = 0; c < 3; ++c) sum += At(x, y)[c];
     return sum / (3.0 * width * (y1 - y0));
   }
 };

@@ -28,7 +28,8 @@ struct MusicGame {
     RegisterAllComponents();
     data.Write("QVConfigData.json", ads_test::AdsConfig().dump(2));
     for (const auto& entry : fs::directory_iterator(DINOHERD_SOURCE_DATA_DIR))
-      if (entry.path().filename() != "QVConfigData.json") fs::create_symlink(entry.path(), data.Path() / entry.path().filename());
+      if (entry.path().filename() != "QVConfigData.json")
+        fs::create_symlink(entry.path(), data.Path() / entry.path().filename());
     world.GetSystem<engine::Resources>().SetRoot(data.Path());
     world.GetPreferences().SetInt("SOUNDMUSIC1", musicSwitch ? 1 : 0);
     engine::LocalAdMediation& m = mediation();
