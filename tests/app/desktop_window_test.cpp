@@ -34,7 +34,11 @@ struct Scratch {
 
 // Runs the game in a small window; the exit code, or -1.
 int RunWindow(const Scratch& dir, const std::vector<std::string>& args) {
-  std::string cmd = "timeout 60 xvfb-run -a -s '-screen 0 1280x720x24' " + Quote(DINOHERD_BINARY) +
+  // In the sanitizer build the window's system libraries (D-Bus, Mesa) keep
+  // a few allocations at exit; the game's own leaks are the in-process tests' job.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string cmd = "ASAN_OPTIONS=" + Quote(std::string(asan ? asan : "") + ":detect_leaks=0") +
+                    " timeout 60 xvfb-run -a -s '-screen 0 1280x720x24' " + Quote(DINOHERD_BINARY) +
                     " --window 480x270 --seed 3 --prefs " + Quote(dir / "prefs.sqlite");
   for (const auto& a : args) cmd += " " + Quote(a);
   cmd += " >" + Quote(dir / "out.txt") + " 2>&1";
