@@ -291,20 +291,10 @@ bool Autoplayer::Tap(engine::Button* button) {
   if (!button || !button->IsInteractable()) return false;
   auto* widget = button->Owner().GetComponent<engine::Widget>();
   if (!widget) return false;
-  const engine::Rect r = widget->ScreenRect();
-  auto& ui = _world.GetSystem<engine::UiSystem>();
-  std::optional<Vec2> at;
-  for (Vec2 f : {Vec2(0.5f, 0.5f), Vec2(0.3f, 0.5f), Vec2(0.7f, 0.5f), Vec2(0.5f, 0.3f), Vec2(0.5f, 0.7f),
-                 Vec2(0.2f, 0.2f), Vec2(0.8f, 0.8f), Vec2(0.2f, 0.8f), Vec2(0.8f, 0.2f)}) {
-    const Vec2 p = r.min + r.Size() * f;
-    if (ui.SelectableAt(p) == button) {
-      at = p;
-      break;
-    }
-  }
+  std::optional<Vec2> at = _world.GetSystem<engine::UiSystem>().ReachablePoint(*button);
   if (!at) {
     engine::log::Warning("autoplay: the button '" + button->Owner().Name() + "' is covered; tapping its centre");
-    at = r.Center();
+    at = widget->ScreenRect().Center();
   }
   ReleaseTouch();
   auto& input = _world.GetSystem<engine::GestureDispatcher>();
@@ -442,15 +432,13 @@ void Autoplayer::Steer() {
 
   // The drag: world yaw θ is screen direction (sin θ, cos θ), i.e. world (x, z)
   // maps to screen (x, y). Held from one touch-down; a new touch when the direction swings
-  // round. The length alternates by a pixel so the pan sees a move, and
-  // reports the displacement again, every frame.
+  // round. A held finger is reported every frame, so an unchanged drag keeps turning.
   const Vec2 drag = dir;
   const float length = DRAG_LENGTH * _world.GetSystem<engine::Screen>().ReferenceScale();
   if (_touching && AngleBetweenDegrees(_touchDir, drag) > RETOUCH_ANGLE) TouchUp();
   if (!_touching) TouchDown(FreeScreenPoint());
   _touchDir = drag;
-  _wiggle = !_wiggle;
-  TouchMove(_touchStart + drag * (length + (_wiggle ? 1.0f : 0.0f)));
+  TouchMove(_touchStart + drag * length);
 }
 
 void Autoplayer::PlanPath(const Vec3& from, const Vec3& to) {

@@ -118,7 +118,6 @@ class Autoplayer {
   int64_t _touchId = 0;
   engine::Vec2 _touchStart{0.0f};
   engine::Vec2 _touchDir{0.0f, 1.0f};
-  bool _wiggle = false;
 
   // Steering state.
   double _nextDecision = 0;

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -12,6 +13,35 @@ bool ParseNumber(const char* text, T& out) {
   const char* end = text + std::strlen(text);
   auto [ptr, ec] = std::from_chars(text, end, out);
   return ec == std::errc() && ptr == end;
+}
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  return ParseNumber(text.c_str(), out);
+}
+
+// "WxH" with both sides in the range a window can have and the UI still fits.
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  if (!ParseNumber(text.substr(0, x), width) || !ParseNumber(text.substr(x + 1), height)) return false;
+  return width >= 160 && height >= 120 && width <= 16384 && height <= 16384;
+}
+
+// "KEY@FRAME" (pressed for one frame) or "KEY@FROM-TO" (held from FROM to TO).
+bool ParsePress(const std::string& text, ScriptedKey& out) {
+  const size_t at = text.rfind('@');
+  if (at == std::string::npos || at == 0) return false;
+  out.key = text.substr(0, at);
+  const std::string frames = text.substr(at + 1);
+  const size_t dash = frames.find('-');
+  if (dash == std::string::npos) {
+    if (!ParseNumber(frames, out.down) || out.down < 0) return false;
+    out.up = out.down + 1;
+    return true;
+  }
+  return ParseNumber(frames.substr(0, dash), out.down) && ParseNumber(frames.substr(dash + 1), out.up) &&
+         out.down >= 0 && out.up > out.down;
 }
 
 }  // namespace
@@ -26,6 +56,10 @@ const char* Usage() {
          "  --headless         run without a window\n"
          "  --frames N         step N frames of 1/60 s, then exit (with --autoplay: at most N)\n"
          "  --screenshot FILE  write a PNG of a frame, then exit (windowed)\n"
+         "  --fullscreen       start fullscreen (F11 or Alt+Enter toggles it)\n"
+         "  --window WxH       window size (default 1280x720)\n"
+         "  --press KEY@N      press a key before frame N, or hold it with KEY@N-M (screenshots,\n"
+         "                     window tests; SDL key names: Escape, Return, Left, F11 ...)\n"
          "  --autoplay         a computer player plays (in the window, or headless)\n"
          "  --levels N         levels to play with --autoplay (default 1)\n"
          "  --report json      with --autoplay, print one JSON record per level on stdout\n"
@@ -53,6 +87,22 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.headless = true;
     } else if (a == "--dev") {
       o.dev = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--window") {
+      const char* v = value("--window");
+      if (!v) return std::nullopt;
+      if (!ParseWindowSize(v, o.windowWidth, o.windowHeight))
+        return error = "--window needs WIDTHxHEIGHT from 160x120 to 16384x16384, got '" + std::string(v) + "'",
+               std::nullopt;
+      o.windowGiven = true;
+    } else if (a == "--press") {
+      const char* v = value("--press");
+      if (!v) return std::nullopt;
+      ScriptedKey key;
+      if (!ParsePress(v, key))
+        return error = "--press needs KEY@FRAME or KEY@FROM-TO, got '" + std::string(v) + "'", std::nullopt;
+      o.presses.push_back(key);
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--data") {
@@ -99,9 +149,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       return std::nullopt;
     }
   }
-  if (o.headless && !o.screenshot.empty()) {
-    error = "--screenshot needs a window; drop --headless";
-    return std::nullopt;
+  if (o.headless) {
+    const std::pair<bool, const char*> windowed[] = {{!o.screenshot.empty(), "--screenshot"},
+                                                     {o.fullscreen, "--fullscreen"},
+                                                     {o.windowGiven, "--window"},
+                                                     {!o.presses.empty(), "--press"}};
+    for (auto [given, name] : windowed)
+      if (given) return error = std::string(name) + " needs a window; drop --headless", std::nullopt;
   }
   // The computer player's options mean nothing without it; refuse rather than ignore them.
   if (!o.autoplay && o.levelsGiven) return error = "--levels needs --autoplay", std::nullopt;

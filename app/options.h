@@ -3,6 +3,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+// A key the desktop presses by itself (--press), for screenshots and window
+// tests: down before frame `down`, up before frame `up` (frames from 0).
+struct ScriptedKey {
+  std::string key;  // an SDL key name: "Escape", "Return", "Left", "F11" ...
+  long down = 0;
+  long up = 1;
+};
 
 struct Options {
   bool help = false;
@@ -13,6 +22,11 @@ struct Options {
   bool headless = false;
   long frames = -1;       // frames of 1/60 s to step, then exit; -1: until the game ends
   std::string screenshot; // write a PNG of a frame and exit (desktop)
+  bool fullscreen = false;  // start fullscreen (desktop)
+  int windowWidth = 1280;   // window size when not fullscreen (desktop)
+  int windowHeight = 720;
+  bool windowGiven = false;
+  std::vector<ScriptedKey> presses;  // keys pressed by the desktop itself
   bool autoplay = false;
   int levels = 1;         // levels to play with autoplay
   bool levelsGiven = false;

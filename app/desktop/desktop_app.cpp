@@ -8,9 +8,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "autoplay.h"
 #include "desktop/gl_renderer.h"
+#include "desktop/keyboard_gamepad_input.h"
+#include "desktop/quit_dialog.h"
 #include "desktop/screenshot.h"
 #include "desktop/services_screens.h"
 #include "desktop/ui_drawer.h"
@@ -18,6 +21,7 @@
 #include "engine/input/gesture_dispatcher.h"
 #include "engine/input/screen.h"
 #include "engine/core/log.h"
+#include "key_actions.h"
 
 namespace {
 
@@ -33,6 +37,47 @@ struct Window {
   }
 };
 
+// The --press keys as SDL key codes; false (logged) for a name SDL does not know.
+struct PushedKey {
+  SDL_Scancode code;
+  long down, up;
+};
+bool ResolvePresses(const Options& options, std::vector<PushedKey>& out) {
+  for (const ScriptedKey& k : options.presses) {
+    const SDL_Scancode code = SDL_GetScancodeFromName(k.key.c_str());
+    if (code == SDL_SCANCODE_UNKNOWN) {
+      engine::log::Error("dinoherd: --press: SDL knows no key named '" + k.key + "'");
+      return false;
+    }
+    out.push_back({code, k.down, k.up});
+  }
+  return true;
+}
+
+// Queues a key event as the keyboard would send it, so a scripted press takes
+// the same way through the loop as a real one.
+void PushKey(SDL_Window* window, SDL_Scancode code, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = SDL_GetWindowID(window);
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = code;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+  SDL_PushEvent(&e);
+}
+
+// `windowed` keeps the size to come back to: without a window manager (Xvfb)
+// nobody else restores it.
+void ToggleFullscreen(SDL_Window* window, SDL_Point& windowed) {
+  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!full) SDL_GetWindowSize(window, &windowed.x, &windowed.y);
+  if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    engine::log::Warning(std::string("dinoherd: cannot switch fullscreen: ") + SDL_GetError());
+    return;
+  }
+  if (full) SDL_SetWindowSize(window, windowed.x, windowed.y);
+}
+
 }  // namespace
 
 int RunDesktop(GameApp& app, const Options& options) {
@@ -40,14 +85,21 @@ int RunDesktop(GameApp& app, const Options& options) {
     engine::log::Error(std::string("dinoherd: no display (") + SDL_GetError() + "); run with --headless");
     return 1;
   }
+  std::vector<PushedKey> presses;
+  if (!ResolvePresses(options, presses)) return 2;
   Window win;
+  // Game controllers are optional: without the subsystem, keys and mouse still play.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    engine::log::Warning(std::string("dinoherd: no game controller support: ") + SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  win.window = SDL_CreateWindow("dinoherd", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  Uint32 windowFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  win.window = SDL_CreateWindow("dinoherd", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.windowWidth,
+                                options.windowHeight, windowFlags);
   if (!win.window) {
     engine::log::Error(std::string("dinoherd: cannot open a window: ") + SDL_GetError());
     return 1;
@@ -80,6 +132,9 @@ int RunDesktop(GameApp& app, const Options& options) {
   std::unique_ptr<Stage> stage;
   if (!options.stage.empty()) stage = std::make_unique<Stage>(app.GetWorld(), options.stage);
   const long shotFrame = options.frames >= 0 ? options.frames : 90;
+  SDL_Point windowed{options.windowWidth, options.windowHeight};
+  KeyActions keys(app.GetWorld());
+  KeyboardGamepadInput devices(keys);
   int exitCode = 0;
   bool running = true;
   long frame = 0;
@@ -98,14 +153,19 @@ int RunDesktop(GameApp& app, const Options& options) {
                           static_cast<float>(h) - y * static_cast<float>(h) / static_cast<float>(wh));
     };
     const double eventTime = static_cast<double>(SDL_GetTicks()) / 1000.0;
+    for (const PushedKey& k : presses) {
+      if (k.down == frame) PushKey(win.window, k.code, true);
+      if (k.up == frame) PushKey(win.window, k.code, false);
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       ImGui_ImplSDL2_ProcessEvent(&e);
+      if (devices.HandleEvent(e) == KeyboardGamepadInput::Request::ToggleFullscreen)
+        ToggleFullscreen(win.window, windowed);
+      // The quit question is modal: the pointer belongs to its buttons.
+      if (keys.QuitAsked() && e.type != SDL_QUIT) continue;
       switch (e.type) {
         case SDL_QUIT: running = false; break;
-        case SDL_KEYDOWN:
-          if (e.key.keysym.sym == SDLK_ESCAPE) running = false;
-          break;
         // The mouse is pointer 0; touches would arrive twice (SDL also
         // synthesises mouse events from them), so mouse events from touch are skipped.
         case SDL_MOUSEBUTTONDOWN:
@@ -137,6 +197,8 @@ int RunDesktop(GameApp& app, const Options& options) {
     float dt = static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency());
     last = now;
     if (shooting || bot) dt = kFrame;
+    if (keys.QuitConfirmed()) running = false;
+    devices.Update();
     if (bot) bot->BeforeFrame();
     app.Step(dt);
     if (stage) stage->AfterFrame();
@@ -151,6 +213,7 @@ int RunDesktop(GameApp& app, const Options& options) {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     uiDrawer.Draw(world, w, h);
+    DrawQuitDialog(keys, w, h);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 

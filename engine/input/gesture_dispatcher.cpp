@@ -80,6 +80,10 @@ void GestureDispatcher::OnInput() {
     }
   }
   DropDead();
+  const auto snapshot = _registrations;
+  for (const auto& r : snapshot)
+    if (r->Live() && r->recognizer->Enabled()) r->recognizer->OnFrame();
+  DropDead();
   _delivering = false;
 }
 

@@ -7,7 +7,8 @@
 //   pan->onStateChanged.Subscribe(this, [this](PanRecognizer& p) { ... });
 //   GetWorld().GetSystem<GestureDispatcher>().Add(pan, this);  // dropped when `this` dies
 //
-// Every registered recogniser sees every event, in registration order. Which
+// Every registered recogniser sees every event, in registration order, and
+// then its once-a-frame call (OnFrame), even in a frame without events. Which
 // pointers a recogniser follows is its own business (a pan follows one).
 // Handlers may add and remove recognisers while events are delivered: a removed
 // one gets no further event, an added one gets the events after the current one.
@@ -49,7 +50,8 @@ class GestureDispatcher : public WorldSystem {
   // Registrations whose owner is alive.
   size_t RecognizerCount() const;
 
-  // Delivers the queued events (the world calls it in phase 1 of every frame).
+  // Delivers the queued events, then the recognisers' frame call (the world
+  // calls it in phase 1 of every frame).
   void OnInput() override;
 
  private:

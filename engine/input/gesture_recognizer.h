@@ -14,7 +14,7 @@ namespace engine {
 enum class GestureState {
   Possible,   // waiting: no pointer, or a pointer that has not passed the threshold yet
   Began,      // recognised, reported once per gesture
-  Executing,  // updated, reported on every update with movement
+  Executing,  // under way, reported once per frame while the pointer is held (moved or not)
   Ended,      // finished (released or cancelled), reported once; values keep their last reading
 };
 
@@ -36,6 +36,10 @@ class GestureRecognizer {
   friend class GestureDispatcher;
   // One event, in the order they were queued.
   virtual void HandlePointer(const PointerEvent& event) = 0;
+  // Once per frame, after that frame's events (also in a frame without any):
+  // where a held pointer reports even when it did not move, as a phone's
+  // touch input reports every held finger every frame.
+  virtual void OnFrame() {}
   // Ends a gesture in progress as cancelled (reports it); nothing when idle.
   virtual void CancelGesture() {}
   // Forgets any gesture in progress without reporting: the recogniser was

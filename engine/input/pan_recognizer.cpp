@@ -19,17 +19,15 @@ void PanRecognizer::HandlePointer(const PointerEvent& e) {
       }
       _tracking = true;
       _pointerId = e.id;
-      _down = e.position;
+      _down = _latest = e.position;
       _state = GestureState::Possible;
       if (_threshold <= 0.0f) Report(GestureState::Began, e.position, e.position);
       return;
     case PointerPhase::Move:
       if (!_tracking) return;
-      if (_state == GestureState::Possible) {
-        if (glm::length(e.position - _down) > _threshold) Report(GestureState::Began, e.position, _down);
-        return;
-      }
-      if (InProgress() && e.position != _focus) Report(GestureState::Executing, e.position, _focus);
+      _latest = e.position;
+      if (_state == GestureState::Possible && glm::length(e.position - _down) > _threshold)
+        Report(GestureState::Began, e.position, _down);
       return;
     case PointerPhase::Up:
       if (!_tracking) return;
@@ -43,10 +41,18 @@ void PanRecognizer::HandlePointer(const PointerEvent& e) {
   }
 }
 
+void PanRecognizer::OnFrame() {
+  // Moved or not, a held pan reports once a frame; the frame it began in
+  // reports again only if the pointer moved on after the beginning.
+  if (_tracking && InProgress() && (!_reportedThisFrame || _latest != _focus))
+    Report(GestureState::Executing, _latest, _focus);
+  _reportedThisFrame = false;
+}
+
 void PanRecognizer::CancelGesture() {
   if (!_tracking && !InProgress()) return;
   _tracking = false;
-  if (InProgress()) Finish(_focus, true);
+  if (InProgress()) Finish(_latest, true);
 }
 
 void PanRecognizer::ResetSilently() {
@@ -66,6 +72,7 @@ void PanRecognizer::Report(GestureState state, Vec2 position, Vec2 previous) {
     _cancelled = false;
   }
   _state = state;
+  _reportedThisFrame = true;
   _delta = position - previous;
   _focus = position;
   // Last statement: handlers may disable, remove or re-arm this recogniser.

@@ -9,9 +9,12 @@
 //   Began      once, when the pointer goes down (threshold 0) or on the first
 //              move that takes it farther than the threshold from where it
 //              went down
-//   Executing  on every later move that changes the position
+//   Executing  once in every later frame while the pointer is held, at the end
+//              of the frame's events: with the movement since the previous
+//              report, or with a zero delta when it stood still (a held finger
+//              keeps steering). Several moves in one frame make one report.
 //   Ended      when the pointer is released (at the release position) or
-//              cancelled (position kept, WasCancelled() true)
+//              cancelled (at its last known position, WasCancelled() true)
 // A touch released before it passes the threshold reports nothing and the
 // state stays Possible.
 //
@@ -66,6 +69,7 @@ class PanRecognizer : public GestureRecognizer {
 
  protected:
   void HandlePointer(const PointerEvent& event) override;
+  void OnFrame() override;
   void CancelGesture() override;
   void ResetSilently() override;
 
@@ -78,7 +82,9 @@ class PanRecognizer : public GestureRecognizer {
   bool _tracking = false;  // a followed pointer is down
   bool _cancelled = false;
   int64_t _pointerId = -1;
-  Vec2 _down{0.0f};  // down position of the followed pointer
+  bool _reportedThisFrame = false;
+  Vec2 _down{0.0f};    // down position of the followed pointer
+  Vec2 _latest{0.0f};  // its latest position, reported at the end of the frame
   Vec2 _start{0.0f};
   Vec2 _began{0.0f};
   Vec2 _focus{0.0f};

@@ -105,6 +105,18 @@ Selectable* UiSystem::SelectableAt(Vec2 pixel) const {
   return nullptr;
 }
 
+std::optional<Vec2> UiSystem::ReachablePoint(const Selectable& selectable) const {
+  const auto* widget = selectable.Owner().GetComponent<Widget>();
+  if (!widget) return std::nullopt;
+  const Rect r = widget->ScreenRect();
+  for (Vec2 f : {Vec2(0.5f, 0.5f), Vec2(0.3f, 0.5f), Vec2(0.7f, 0.5f), Vec2(0.5f, 0.3f), Vec2(0.5f, 0.7f),
+                 Vec2(0.2f, 0.2f), Vec2(0.8f, 0.8f), Vec2(0.2f, 0.8f), Vec2(0.8f, 0.2f)}) {
+    const Vec2 p = r.min + r.Size() * f;
+    if (SelectableAt(p) == &selectable) return p;
+  }
+  return std::nullopt;
+}
+
 Button* UiSystem::ButtonAt(Vec2 pixel) const { return dynamic_cast<Button*>(SelectableAt(pixel)); }
 
 bool UiSystem::ClickAt(Vec2 pixel) {

@@ -24,6 +24,7 @@
 // Text over widget->ScreenCorners(); later widgets lie on top.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -54,6 +55,11 @@ class UiSystem : public WorldSystem {
   Selectable* SelectableAt(Vec2 pixel) const;
   // SelectableAt when it is a Button.
   Button* ButtonAt(Vec2 pixel) const;
+  // A point of `selectable`'s own rectangle where a click reaches it: the
+  // centre, else the first of a few points spread over it; nothing when other
+  // widgets cover them all or it has no widget. Keyboard and scripted presses
+  // use it to act only on what the player can see and tap.
+  std::optional<Vec2> ReachablePoint(const Selectable& selectable) const;
   // Clicks what lies at `pixel`; returns whether a click acted.
   bool ClickAt(Vec2 pixel);
 

@@ -5,6 +5,7 @@
 #include "engine/input/gesture_dispatcher.h"
 #include "engine/input/pan_recognizer.h"
 #include "engine/input/screen.h"
+#include "engine/input/stick_input.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/image.h"
 #include "engine/ui/widget.h"
@@ -60,11 +61,14 @@ void UiJoystick::Awake() {
     g->onStateChange.Subscribe(this, [this](States s) {
       if (engine::Image* ring = iBg.Get(); ring && s != States::Playing) ring->Owner().SetActive(false);
     });
+  GetWorld().GetSystem<engine::StickInput>().onStateChanged.Subscribe(
+      this, [this](engine::StickInput& stick) { OnStick(stick); });
 }
 
 void UiJoystick::OnDestroy() {
   QVBehaviour::OnDestroy();
   if (_pan) _pan->onStateChanged.UnsubscribeAll(this);
+  if (auto* stick = GetWorld().FindSystem<engine::StickInput>()) stick->onStateChanged.UnsubscribeAll(this);
 }
 
 void UiJoystick::OnPanState() {
@@ -72,22 +76,51 @@ void UiJoystick::OnPanState() {
   if (!Owner().ActiveInHierarchy()) return;
   switch (_pan->State()) {
     case engine::GestureState::Began:
+      // A finger takes over from the stick: its steering ends first.
+      if (_isPan && _source == Source::Stick) {
+        _isPan = false;
+        Report(e_Action::ENDED);
+      }
       _isPan = true;
+      _source = Source::Touch;
       _startPos = _pos = _pan->FocusPoint();
       Report(e_Action::BEGAN);
       break;
     case engine::GestureState::Executing:
+      if (_isPan && _source == Source::Stick) return;
       _pos = _pan->FocusPoint();
       Report(e_Action::EXECUTING);
       break;
     case engine::GestureState::Ended:
       // A touch that began while we were inactive has nothing to finish.
-      if (!_isPan) return;
+      if (!_isPan || _source != Source::Touch) return;
       _isPan = false;
+      _source = Source::None;
       Report(e_Action::ENDED);
       break;
     default:
       break;
+  }
+}
+
+void UiJoystick::OnStick(const engine::StickInput& stick) {
+  if (!Owner().ActiveInHierarchy()) return;
+  if (_isPan && _source == Source::Touch) return;  // a finger on the screen wins
+  if (stick.InProgress()) {
+    // Like a touch at the anchor that moves at once to the stick's direction.
+    if (!_isPan) {
+      _isPan = true;
+      _source = Source::Stick;
+      const engine::Vec2 screen = GetWorld().GetSystem<engine::Screen>().Size();
+      _startPos = _pos = engine::Vec2(screen.x * STICK_ANCHOR_X, screen.y * STICK_ANCHOR_Y);
+      Report(e_Action::BEGAN);
+    }
+    _pos = _startPos + stick.Value() * GetMaxDistance();
+    Report(e_Action::EXECUTING);
+  } else if (_isPan && _source == Source::Stick) {
+    _isPan = false;
+    _source = Source::None;
+    Report(e_Action::ENDED);
   }
 }
 
@@ -99,6 +132,9 @@ void UiJoystick::Report(e_Action a) {
   Place(iPoint, _startPos + ClampLength(_pos - _startPos, max));
   // Not clamped: a static joystick reports how far past the ring the finger is.
   const engine::Vec2 v = (_pos - _startPos) / ReferenceScale(GetWorld()) / MAX_DISTANCE;
+  // A knob at the ring's centre points nowhere: a finger held still where it
+  // went down must not swing the leader round to the map's forward axis.
+  if (a == e_Action::EXECUTING && v == engine::Vec2(0.0f)) return;
   onMove.Invoke(v, a);
 }
 

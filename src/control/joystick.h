@@ -1,6 +1,9 @@
 #pragma once
 // The two touch routes: a floating joystick (UiJoystick, forwarded by
 // JoystickController) and a plain pan controller; both call the Movable hooks.
+// The joystick also follows the world's StickInput (arrow keys, a game
+// controller): while no finger is down, the stick moves its knob and reports
+// as a touch would, so the movables never learn which device steers.
 #include <memory>
 #include <vector>
 
@@ -12,6 +15,7 @@
 namespace engine {
 class Image;
 class PanRecognizer;
+class StickInput;
 }  // namespace engine
 class Movable;
 
@@ -22,6 +26,10 @@ enum class e_Action : int32_t { BEGAN = 0, EXECUTING = 1, ENDED = 2 };
 class UiJoystick : public QVBehaviour {
  public:
   static constexpr float MAX_DISTANCE = 200;
+  // Where the ring shows while the stick steers, as a share of the screen's
+  // width and height: low on the left, clear of the leader and the buttons.
+  static constexpr float STICK_ANCHOR_X = 0.15f;
+  static constexpr float STICK_ANCHOR_Y = 0.25f;
 
   bool isStatic = false;
   engine::Ref<engine::Image> iBg;
@@ -36,10 +44,13 @@ class UiJoystick : public QVBehaviour {
   void OnDestroy() override;
 
  private:
+  enum class Source { None, Touch, Stick };
   void OnPanState();
+  void OnStick(const engine::StickInput& stick);
   void Report(e_Action a);
   std::shared_ptr<engine::PanRecognizer> _pan;
   bool _isPan = false;
+  Source _source = Source::None;  // what drives the report while _isPan
   engine::Vec2 _startPos{0.0f};
   engine::Vec2 _pos{0.0f};
 };

@@ -52,6 +52,7 @@ void Game::state(States v) {
   _state = v;
   switch (v) {
     case States::Home:
+      game_services::StartMusic(MUSIC_THEME);
       HideAllMenus();
       Show(menuHome.Get());
       Reset();

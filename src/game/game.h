@@ -20,6 +20,9 @@ class Map;
 
 class Game : public QVSingleton<Game> {
  public:
+  // The music clip ("Sounds/Musics") that plays from the first home screen on.
+  static constexpr const char* MUSIC_THEME = "Theme";
+
   Game();
 
   States state() const { return _state; }

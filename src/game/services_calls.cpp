@@ -17,6 +17,11 @@ void PlayEffect(const std::string& song, float volume, float pitch) {
     if (auto* s = q->soundManager()) s->PlayEffect(song, volume, pitch, "", 0.03f);
 }
 
+void StartMusic(const std::string& song) {
+  if (auto* q = Qv())
+    if (auto* s = q->soundManager(); s && !s->MusicStarted()) s->PlayMusic(song);
+}
+
 float RandomPitch(engine::World& world, float lo, float hi) { return world.Rng().Range(lo, hi); }
 
 void ShowInterstitial(std::function<void()> action) {

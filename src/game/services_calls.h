@@ -11,6 +11,10 @@ namespace game_services {
 
 // SoundManager.PlayEffect(song, volume, pitch, "", 0.03).
 void PlayEffect(const std::string& song, float volume = 1, float pitch = 1);
+// SoundManager.PlayMusic(song) unless music was asked for already (playing,
+// paused by an ad or waiting for the player's music switch): the theme starts
+// once and carries on across levels.
+void StartMusic(const std::string& song);
 // A pitch drawn uniformly from [lo, hi] with the world's generator.
 float RandomPitch(engine::World& world, float lo = 0.8f, float hi = 1.2f);
 // AdsManager.ShowInterstitial(action, -1, false); without the layer the action runs now.

@@ -225,6 +225,12 @@ void SoundManager::PlayMusic(const std::string& song, float volume) {
   _audioSourceMusics->Play();
 }
 
+bool SoundManager::MusicStarted() const {
+  if (_pendingMusic) return true;
+  const engine::AudioSource* music = _audioSourceMusics.Get();
+  return music && music->Clip();
+}
+
 void SoundManager::PauseMusic() {
   if (engine::AudioSource* music = _audioSourceMusics.Get()) music->Pause();
 }

@@ -120,6 +120,9 @@ class SoundManager : public BaseManager {
   // source is made) and the request is remembered. Unknown name: the error
   // MUSIC_NOT_FOUND + song, and nothing plays.
   void PlayMusic(const std::string& song, float volume = DEFAULT_MUSIC_VOLUME);
+  // A music request is under way: playing, paused, or waiting for the
+  // player to switch music on. Lets a caller start the theme only once.
+  bool MusicStarted() const;
   // Pauses the music, if a music source exists.
   void PauseMusic();
   // Resumes it, if a music source exists and CanMusic().

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "control/joystick.h"
 #include "control_fixture.h"
 #include "engine/input/screen.h"
+#include "engine/input/stick_input.h"
 #include "engine/ui/image.h"
 #include "engine/ui/widget.h"
 
@@ -252,4 +255,78 @@ TEST(TouchControlScene, TheSceneDragsThroughTheJoystickAndThePanRouteWorksWhenSw
   probe->calls.clear();
   s.Drag({{600, 1000}, {600, 1100}});
   EXPECT_EQ(probe->Of("distance"), (std::vector<Call>{{"distance", 0, 100}}));
+}
+
+TEST(TouchControlScene, AFingerHeldStillKeepsTurningTheLeaderAtItsRotationSpeed) {
+  GameScene s;
+  Character* character = s.AddPlayer();
+  ASSERT_TRUE(s.Load("Scenes/Control", s.root));
+  s.Step();
+  s.game->state(States::Playing);
+  auto yaw = [&] {
+    float y = character->Owner().GetTransform().EulerAngles().y;
+    while (y < 0) y += 360;
+    while (y >= 360) y -= 360;
+    return y;
+  };
+  ASSERT_NEAR(yaw(), 0.0f, 1e-3f);
+
+  // Down, one move down and to the right (yaw 135), then a second without a move.
+  s.Drag({{600, 1000}, {700, 900}});
+  const float perFrame = Dino::ROTATION_SPEED * control_test::kFrame;
+  EXPECT_NEAR(yaw(), perFrame, 1e-2f) << "the move frame turns one step";
+  for (int frame = 2; frame <= 60; ++frame) {
+    s.Step();
+    EXPECT_NEAR(yaw(), std::min(frame * perFrame, 135.0f), 1e-2f) << "frame " << frame << " of a held touch";
+  }
+  s.Pointer(PointerPhase::Up, {700, 900});
+  s.Step();
+
+  // A finger held where it went down points nowhere: the heading stays.
+  s.Pointer(PointerPhase::Down, {300, 300});
+  s.Step(30);
+  EXPECT_NEAR(yaw(), 135.0f, 1e-2f);
+}
+
+TEST(TouchControlScene, TheStickSteersThroughTheJoystickUntilAFingerTakesOver) {
+  GameScene s;
+  s.world.GetSystem<engine::Screen>().SetSize(1000, 2000);
+  auto* probe = s.world.CreateObject("Leader", s.root)->AddComponent<Probe>();
+  engine::SceneObject* control = s.Load("Scenes/Control", s.root);
+  ASSERT_TRUE(control);
+  engine::SceneObject* joystick = control->Find("Input/Joystick");
+  s.Step();
+  s.game->state(States::Playing);
+  auto& stick = s.world.GetSystem<engine::StickInput>();
+
+  stick.Set({1, 0});
+  s.Step(3);
+  EXPECT_EQ(probe->Of("down").size(), 1u);
+  const auto steeredRight = [&](size_t reports) {
+    const std::vector<Call> d = probe->Of("distance");
+    EXPECT_EQ(d.size(), reports) << "one report a frame";
+    for (const Call& c : d) ExpectVec({c.x, c.y}, {1, 0}, "the stick's direction, full length");
+  };
+  steeredRight(3);
+  EXPECT_TRUE(joystick->Find("Bg")->ActiveSelf()) << "the ring shows the stick";
+  const Vec2 anchor(1000 * UiJoystick::STICK_ANCHOR_X, 2000 * UiJoystick::STICK_ANCHOR_Y);
+  ExpectVec(joystick->Find("Bg")->GetComponent<engine::Widget>()->ScreenPosition(), anchor, "ring");
+
+  // A finger ends the stick's steering and begins its own; the stick waits.
+  probe->calls.clear();
+  s.Drag({{300, 300}, {300, 400}});
+  EXPECT_EQ(probe->calls.front(), Call{"up"});
+  EXPECT_EQ(probe->Of("down").size(), 1u);
+  ASSERT_FALSE(probe->Of("distance").empty());
+  for (const Call& c : probe->Of("distance")) EXPECT_EQ(c.x, 0.0f) << "only the finger steers";
+  s.Pointer(PointerPhase::Up, {300, 400});
+  s.Step();
+  probe->calls.clear();
+  s.Step();
+  steeredRight(1);  // the held stick steers again
+
+  stick.Set({0, 0});
+  s.Step();
+  EXPECT_EQ(probe->calls.back(), Call{"up"});
+  EXPECT_FALSE(joystick->Find("Bg")->ActiveSelf());
 }

@@ -81,11 +81,9 @@ TEST(GestureDispatcher, HandlersMayRemoveAddAndQueueDuringDelivery) {
   std::vector<GestureState> firstSeen, secondSeen;
   first->onStateChanged.Subscribe([&](PanRecognizer& p) {
     firstSeen.push_back(p.State());
-    if (p.State() == GestureState::Executing) {
-      input.Remove(first);  // mid-pan: forgotten without an Ended
-      input.Add(second);
-      Send(input, PointerPhase::Down, {0, 0}, 7);  // waits for the next frame
-    }
+    input.Remove(first);  // mid-pan: forgotten without an Ended
+    input.Add(second);
+    Send(input, PointerPhase::Down, {0, 0}, 7);  // waits for the next frame
   });
   second->onStateChanged.Subscribe([&](PanRecognizer& p) { secondSeen.push_back(p.State()); });
   input.Add(first);
@@ -93,11 +91,10 @@ TEST(GestureDispatcher, HandlersMayRemoveAddAndQueueDuringDelivery) {
   EXPECT_EQ(input.RecognizerCount(), 1u);
 
   Send(input, PointerPhase::Down, {10, 10});
-  Send(input, PointerPhase::Move, {20, 10});
-  Send(input, PointerPhase::Down, {5, 5}, 3);  // reaches `second`, added during the Move
+  Send(input, PointerPhase::Down, {5, 5}, 3);  // reaches `second`, added during the first Down
   Send(input, PointerPhase::Up, {20, 10});
   world.Step(kFrame);
-  EXPECT_EQ(firstSeen, (std::vector<GestureState>{GestureState::Began, GestureState::Executing}));
+  EXPECT_EQ(firstSeen, (std::vector<GestureState>{GestureState::Began}));
   EXPECT_EQ(first->State(), GestureState::Possible);
   EXPECT_FALSE(input.Contains(first.get()));
   EXPECT_EQ(secondSeen, (std::vector<GestureState>{GestureState::Began}));
@@ -105,6 +102,8 @@ TEST(GestureDispatcher, HandlersMayRemoveAddAndQueueDuringDelivery) {
   EXPECT_EQ(input.PendingCount(), 1u) << "the event queued by a handler waits";
   world.Step(kFrame);
   EXPECT_EQ(input.PendingCount(), 0u);
+  EXPECT_EQ(secondSeen, (std::vector<GestureState>{GestureState::Began, GestureState::Executing}))
+      << "pointer 3 is held: its pan reports in every frame";
 }
 
 TEST(GestureDispatcher, EventsWithoutAFinitePositionAreDropped) {

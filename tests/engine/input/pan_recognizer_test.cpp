@@ -62,20 +62,27 @@ Report R(GestureState s, Vec2 focus, Vec2 delta, Vec2 disp, bool cancelled = fal
 
 }  // namespace
 
-TEST(PanRecognizer, ReportsBeganExecutingEndedWithDeltaAndDisplacementAtTheNextFrame) {
+TEST(PanRecognizer, ReportsOncePerFrameWhileHeldMovedOrNotAndEndsWhereReleased) {
   PanWorld f;
   f.Send(PointerPhase::Down, {100, 200});
   f.Send(PointerPhase::Move, {130, 240});
   EXPECT_TRUE(f.reports.empty()) << "events wait for the input phase of the next frame";
   f.Frame();
-  f.Send(PointerPhase::Move, {130, 240});  // no movement: no update
+  f.Send(PointerPhase::Move, {110, 245});  // two moves in one frame: one report
   f.Send(PointerPhase::Move, {90, 250});
+  f.Frame();
+  f.Frame();  // held still: reported again, with no movement
+  f.Send(PointerPhase::Move, {90, 250});
+  f.Frame();
   f.Send(PointerPhase::Up, {95, 250});
+  f.Frame();
   f.Frame();
   using S = GestureState;
   EXPECT_EQ(f.reports, (std::vector<Report>{R(S::Began, {100, 200}, {0, 0}, {0, 0}),
                                             R(S::Executing, {130, 240}, {30, 40}, {30, 40}),
                                             R(S::Executing, {90, 250}, {-40, 10}, {-10, 50}),
+                                            R(S::Executing, {90, 250}, {0, 0}, {-10, 50}),
+                                            R(S::Executing, {90, 250}, {0, 0}, {-10, 50}),
                                             R(S::Ended, {95, 250}, {5, 0}, {-5, 50})}));
   EXPECT_EQ(f.pan->State(), S::Ended);
   EXPECT_EQ(f.pan->Displacement(), Vec2(-5, 50)) << "values keep their last reading after the end";
@@ -97,6 +104,8 @@ TEST(PanRecognizer, MovementWithinTheThresholdNeverBeginsAPan) {
     PanWorld f(c.threshold);
     f.Send(PointerPhase::Down, {500, 500});
     for (Vec2 m : c.moves) f.Send(PointerPhase::Move, Vec2(500, 500) + m);
+    f.Frame();
+    f.Frame();  // held below the threshold: still nothing
     f.Send(PointerPhase::Up, Vec2(500, 500) + c.moves.back());
     f.Frame();
     EXPECT_TRUE(f.reports.empty()) << "threshold " << c.threshold;
@@ -171,13 +180,12 @@ TEST(PanRecognizer, FollowsTheFirstPointerAndEndsCancelledOnCancel) {
   f.Send(PointerPhase::Move, {320, 300}, 2);
   f.Send(PointerPhase::Move, {15, 10}, 1);
   f.Send(PointerPhase::Up, {320, 300}, 2);
-  f.Send(PointerPhase::Cancel, {999, 999}, 1);  // position kept: cancels carry no movement
+  f.Send(PointerPhase::Cancel, {999, 999}, 1);  // ends at the last known position: cancels carry none
   f.Send(PointerPhase::Down, {50, 60}, 2);      // now the other finger may start a pan
   f.Frame();
   using S = GestureState;
   EXPECT_EQ(f.reports, (std::vector<Report>{R(S::Began, {10, 10}, {0, 0}, {0, 0}),
-                                            R(S::Executing, {15, 10}, {5, 0}, {5, 0}),
-                                            R(S::Ended, {15, 10}, {0, 0}, {5, 0}, true),
+                                            R(S::Ended, {15, 10}, {5, 0}, {5, 0}, true),
                                             R(S::Began, {50, 60}, {0, 0}, {0, 0})}));
   EXPECT_EQ(f.pan->PointerId(), 2);
   EXPECT_FALSE(f.pan->WasCancelled()) << "a new pan clears the flag";
