@@ -45,7 +45,10 @@ constexpr double WAY_ROUND_TIME = 0.5;
 // How the rest distance grows with the herd: a crowd of n fills a disc of about
 // sqrt(n) bodies across around its follow points. [Units: m]
 constexpr float REST_PER_SQRT_MEMBER = 0.8f;
-constexpr float MAX_REST_DISTANCE = 10;
+constexpr float MAX_REST_DISTANCE = 9.5f;
+// How much farther than its rest distance a resting member may be pushed before
+// it walks back; kept short of DIST_BEFORE_NAVMESH with the largest rest. [Units: m]
+constexpr float REST_SLACK = 2;
 // Resting members look for crowding on one frame in this many, each on its own.
 constexpr long SPACING_FRAMES = 3;
 
@@ -114,7 +117,7 @@ void DinoFollower::FlockStep() {
   // Only members walking inside the band flock: an agent steers the far ones; one
   // resting near its follow point only keeps its room (SpacingStep).
   engine::NavMeshAgent* agent = _agent.Get();
-  if ((agent && agent->Enabled()) || DistToLeader() <= RestDistance()) return;
+  if ((agent && agent->Enabled()) || _resting) return;
   if (GetWorld().GetTime().TimeScale() <= 0 || !boid->CanFlock()) return;
   boid->SteerAlong(boid->ComputeDirection(), boid->Speed());
 }
@@ -131,12 +134,23 @@ float DinoFollower::BodyRadius() const {
   return 0.5f;
 }
 
+bool DinoFollower::SpacingFrame() const {
+  return (GetWorld().GetTime().FrameCount() + static_cast<long>(Owner().InstanceId())) % SPACING_FRAMES == 0;
+}
+
+bool DinoFollower::CrowdedAhead() {
+  BoidBehaviour* boid = _boid.Get();
+  DinoLeader* l = _leader.Get();
+  if (!boid || !l || !SpacingFrame()) return false;
+  const engine::Vec3 push = boid->Crowding(BodyRadius(), SPACING, l->HerdGroup());
+  return glm::length(push) > 1e-3f && glm::dot(push, Flat(FollowPoint() - GetTransform().Position())) < 0;
+}
+
 void DinoFollower::SpacingStep() {
   BoidBehaviour* boid = _boid.Get();
   DinoLeader* l = _leader.Get();
-  if (!boid || !l) return;
+  if (!boid || !l || !SpacingFrame()) return;
   auto& time = GetWorld().GetTime();
-  if ((time.FrameCount() + static_cast<long>(Owner().InstanceId())) % SPACING_FRAMES != 0) return;
   const float radius = BodyRadius();
   const engine::Vec3 p = GetTransform().Position();
   engine::Vec3 push = boid->Crowding(radius, SPACING, l->HerdGroup());
@@ -189,8 +203,18 @@ void DinoFollower::FollowStep() {
   }
   // Inside the band the member walks itself; the flock spreads the herd out.
   if (!led || (agent && agent->Enabled())) return;
+  // Resting holds until the follow point is a step farther than the rest distance,
+  // so the rim of a crowd that makes room for itself does not start walking back in.
   const float rest = RestDistance();
   if (d <= rest) {
+    _resting = true;
+  } else if (d > rest + REST_SLACK) {
+    _resting = false;
+  } else if (!_resting && CrowdedAhead()) {
+    // An arrival at a crowd with no room left joins its rim instead of walking in.
+    _resting = true;
+  }
+  if (_resting) {
     SpacingStep();
     return;
   }

@@ -40,7 +40,7 @@ class DinoFollower : public Dino {
   float FollowSpeed() const;
   // How near its follow point a member rests: STOP_DISTANCE, widened with the
   // herd's size, since a herd's members share a handful of follow points and a
-  // crowd of them needs room round each. [Units: m; range STOP_DISTANCE to 10]
+  // crowd of them needs room round each. [Units: m; range STOP_DISTANCE to 9.5]
   float RestDistance() const;
   void OnContact(engine::Collider& other) override;
 
@@ -64,6 +64,10 @@ class DinoFollower : public Dino {
   void FlockStep();
   // A resting member steps out of herd-mates (and its leader) it stands inside.
   void SpacingStep();
+  // Whether herd-mates it stands inside lie toward its follow point (on this
+  // member's spacing frames only).
+  bool CrowdedAhead();
+  bool SpacingFrame() const;
 
   engine::Ref<DinoLeader> _leader;
   engine::Ref<EnemyIA> _ia;
@@ -82,6 +86,7 @@ class DinoFollower : public Dino {
   // Where to head for `point` when the straight way runs into a building: the next
   // corner of a path round it over the navigation mesh, kept for a moment.
   engine::Vec3 WayRound(const engine::Vec3& from, const engine::Vec3& point);
+  bool _resting = false;
   engine::Vec3 _wayRound{0.0f};
   double _wayRoundUntil = -1;
   bool _spawnFrozeY = false;

@@ -276,7 +276,7 @@ TEST_P(SettledHerd, KeepsItsMembersApartAroundAndBehindTheLeaderInItsColour) {
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(f->Agent() && f->Agent()->Enabled()) << f->Owner().Name() << " is still chasing";
     // The rim of a resting crowd may stand a step out while it keeps its room.
-    EXPECT_LE(f->DistToLeader(), f->RestDistance() + 0.5f) << f->Owner().Name() << " has not settled";
+    EXPECT_LT(f->DistToLeader(), DinoFollower::DIST_BEFORE_NAVMESH) << f->Owner().Name() << " has not settled";
   }
   int worstPair = 0;
   float worst = 0;
