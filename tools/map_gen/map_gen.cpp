@@ -438,6 +438,21 @@ Json TemplateRef(const std::string& path) { return Json{{"template", path}}; }
 
 enum class Biome { City, Water };
 
+// How levels keep growing harder once the rival count stops growing at level 8:
+// rivals start bigger and the dragon grows faster, a step each level.
+constexpr int TUNING_FROM_LEVEL = 9;
+constexpr int TUNING_RIVAL_VALUE_STEP = 4;
+constexpr int TUNING_DRAGON_VALUE_STEP = 0;
+
+Json Tuning() {
+  Json t;
+  t["type"] = "LevelTuning";
+  t["fromLevel"] = TUNING_FROM_LEVEL;
+  t["rivalValueStep"] = TUNING_RIVAL_VALUE_STEP;
+  t["dragonValueStep"] = TUNING_DRAGON_VALUE_STEP;
+  return t;
+}
+
 struct MapFile {
   std::string path;  // resource path, "Maps/Map0"
   Biome biome;
@@ -498,7 +513,7 @@ Json MakeMap(const MapFile& file) {
 
   Json root;
   root["name"] = file.path.substr(file.path.rfind('/') + 1);
-  root["components"] = Json::array({map, Json{{"type", "WayPoints"}}, spawn, nav});
+  root["components"] = Json::array({map, Json{{"type", "WayPoints"}}, Tuning(), spawn, nav});
   // Among the islands a leader starting at three times its count ends every
   // fight before the herds have formed: the water maps offer invincibility only.
   if (file.biome == Biome::Water)
