@@ -48,6 +48,12 @@ constexpr long WIN_PAGE_PATIENCE = 240;
 constexpr float RETOUCH_ANGLE = 100.0f;
 // Seconds of game time between two uses of the power.
 constexpr double POWER_COOLDOWN = 6.0;
+// Frames between two looks for dinosaurs beyond the map's edge: a wall holds an
+// escaped one outside, so a look four times a second misses none.
+constexpr long EDGE_WATCH_FRAMES = 15;
+// How far past a bound a position counts as outside: the walls stand on the
+// bounds, and a body pressed against one may sink into it by a hair. [Units: m]
+constexpr float EDGE_TOLERANCE = 0.05f;
 
 double Round2(double v) { return std::round(v * 100.0) / 100.0; }
 
@@ -91,6 +97,7 @@ std::string LevelRecord::ToJson() const {
   j["rivals_beaten"] = rivalsBeaten;
   j["dragon_won"] = dragonWon;
   j["bonuses"] = bonuses;
+  j["escaped"] = escaped;
   return j.dump();
 }
 
@@ -180,6 +187,24 @@ void Autoplayer::AfterFrame() {
     if (Map* map = game->map()) _current.rivals = std::max(_current.rivals, map->NbIA());
     if (!_dragon && game->map()) _dragon = game->map()->SpawnedDragon();
     if (Dragon* d = _dragon.Get(); d && d->HasLeader() && d->Leader() == PlayerLeader()) _current.dragonWon = true;
+    if (_frame % EDGE_WATCH_FRAMES == 0) WatchEdges();
+  }
+}
+
+void Autoplayer::WatchEdges() {
+  Game* game = QVBehaviour::game();
+  const Map* map = game ? game->map() : nullptr;
+  if (!map) return;
+  for (engine::SceneObject* root : _world.Roots()) {
+    for (Dino* d : root->GetComponentsInChildren<Dino>()) {
+      const Vec3 p = d->GetTransform().Position();
+      const bool inside = p.x >= map->XMin() - EDGE_TOLERANCE && p.x <= map->XMax() + EDGE_TOLERANCE &&
+                          p.z >= map->ZMin() - EDGE_TOLERANCE && p.z <= map->ZMax() + EDGE_TOLERANCE;
+      if (inside || !_escapedIds.insert(d->Owner().InstanceId()).second) continue;
+      ++_current.escaped;
+      engine::log::Warning("autoplay: " + d->Owner().Name() + " is outside the map at (" + std::to_string(p.x) +
+                           ", " + std::to_string(p.z) + ")");
+    }
   }
 }
 
@@ -195,6 +220,7 @@ void Autoplayer::BeginLevel() {
   _framesSinceProgress = 0;
   _levelStart = _world.GetTime().GameTime();
   _current = LevelRecord{};
+  _escapedIds.clear();
   if (DataManager* dm = QVBehaviour::dataManager()) _current.level = dm->GetLevel();
   _current.biome = game->biome;
   Map* map = game->map();
@@ -233,6 +259,7 @@ void Autoplayer::EndLevel(bool won) {
   const int left = game->map() ? game->map()->NbIA() : 0;
   _current.rivalsBeaten = std::clamp(_current.rivals - left, 0, _current.rivals);
   if (Dragon* d = _dragon.Get(); d && d->HasLeader() && d->Leader() == PlayerLeader()) _current.dragonWon = true;
+  WatchEdges();
   _finished = _current;
   ReleaseTouch();
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct LevelRecord {
   int rivalsBeaten = 0;
   bool dragonWon = false;   // the level's dragon joined the player's herd
   std::vector<std::string> bonuses;  // keys of the bonuses active at the start, sorted
+  int escaped = 0;          // dinosaurs seen outside the map's bounds during the level (walls keep it 0)
 
   std::string ToJson() const;
 };
@@ -105,6 +107,8 @@ class Autoplayer {
   DinoLeader* PlayerLeader() const;
   void BeginLevel();
   void EndLevel(bool won);
+  // Books every dinosaur now outside the map's bounds (each one once a level).
+  void WatchEdges();
 
   engine::World& _world;
   long _frame = 0;
@@ -150,6 +154,7 @@ class Autoplayer {
   LevelRecord _current;
   engine::Ref<Dragon> _dragon;
   engine::Ref<MenuHalfTime> _pause;
+  std::set<uint64_t> _escapedIds;  // instance ids of the dinosaurs booked as escaped
   std::optional<LevelRecord> _finished;
 };
 

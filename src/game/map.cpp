@@ -7,9 +7,11 @@
 #include "engine/scene/world.h"
 #include "game/data_manager.h"
 #include "game/leader_spawn.h"
+#include "game/level_tuning.h"
 #include "game/player.h"
 #include "game/game.h"
 #include "game/way_points.h"
+#include "herd/dino_leader.h"
 #include "herd/dragon.h"
 #include "progression/colors_data.h"
 
@@ -75,9 +77,14 @@ void Map::SpawnLeaders() {
     spawn = nullptr;
   }
   if (!_layoutError.empty()) engine::log::Error("Map: " + _layoutError);
+  const LevelTuning* tuning = Owner().GetComponent<LevelTuning>();
   for (int i = 1; spawn && i < limit; ++i) {
     // Only a leader that exists can be beaten: counting a failed spawn would make the level unwinnable.
-    if (spawn->SpawnLeaderIA(w[static_cast<size_t>(i)]->Point(), c[static_cast<size_t>(i)])) ++_nbIA;
+    DinoLeader* rival = spawn->SpawnLeaderIA(w[static_cast<size_t>(i)]->Point(), c[static_cast<size_t>(i)]);
+    if (!rival) continue;
+    ++_nbIA;
+    // Its start step counts it from its own value: past the cap it starts bigger.
+    if (tuning) rival->value = tuning->RivalValue(level, rival->value);
   }
 
   if (_dragons.empty()) {
@@ -95,6 +102,7 @@ void Map::SpawnLeaders() {
     engine::log::Error("Map: the dragon could not be built");
     return;
   }
-  d->DragonValue((level + 1) * world.Rng().Range(15, 20));
+  const int value = (level + 1) * world.Rng().Range(15, 20);
+  d->DragonValue(tuning ? tuning->DragonValue(level, value) : value);
   _dragon = d;
 }

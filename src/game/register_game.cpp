@@ -8,6 +8,7 @@
 #include "game/data_manager.h"
 #include "game/game.h"
 #include "game/leader_spawn.h"
+#include "game/level_tuning.h"
 #include "game/map.h"
 #include "game/player.h"
 #include "game/resources_manager.h"
@@ -46,6 +47,10 @@ void RegisterGameComponents() {
       .Field("_zMaxTrans", &Map::_zMaxTrans)
       .Field("_dragonSpawn", &Map::_dragonSpawn)
       .Field("_dragons", &Map::_dragons);
+  r.Register<LevelTuning>("LevelTuning")
+      .Field("fromLevel", &LevelTuning::fromLevel)
+      .Field("rivalValueStep", &LevelTuning::rivalValueStep)
+      .Field("dragonValueStep", &LevelTuning::dragonValueStep);
   r.Register<WayPoint>("WayPoint");
   r.Register<SpawnPoint>("SpawnPoint");
   r.Register<WayPoints>("WayPoints");

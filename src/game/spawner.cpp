@@ -1,9 +1,11 @@
 #include "game/spawner.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "engine/core/log.h"
+#include "engine/navigation/nav_mesh_system.h"
 #include "engine/data/template.h"
 #include "engine/scene/world.h"
 #include "game/game.h"
@@ -28,6 +30,16 @@ void Spawner::OnStateChange(States s) {
   }
   StartSpawn();
 }
+
+namespace {
+// Farther than this from the navigation mesh a point is inside a building. [Units: m]
+constexpr float OPEN_GROUND_TOLERANCE = 0.3f;
+
+bool OnOpenGround(const engine::NavMeshSystem& nav, const engine::Vec3& p) {
+  const auto hit = nav.SamplePosition(p, OPEN_GROUND_TOLERANCE + std::abs(p.y));
+  return hit && std::hypot(hit->position.x - p.x, hit->position.z - p.z) < OPEN_GROUND_TOLERANCE;
+}
+}  // namespace
 
 engine::SceneObject* Spawner::Spawn() { return Spawn(_spawnRadius, GetTransform().Position()); }
 
@@ -65,13 +77,15 @@ engine::SceneObject* Spawner::Spawn(const engine::TemplateRef<engine::SceneObjec
     return nullptr;
   }
   auto& rng = GetWorld().Rng();
+  const auto* nav = GetWorld().FindSystem<engine::NavMeshSystem>();
+  if (nav && !nav->GetNavMesh()) nav = nullptr;
   engine::Vec3 candidate;
   bool inside = false;
   for (int tries = 0; tries < MAX_BOUNDS_TRIES && !inside; ++tries) {
     const engine::Vec2 c = rng.InsideUnitCircle();
     // Twice the centre's height, as the level data expects.
     candidate = engine::Vec3(position.x + c.x * radius, 2 * position.y, position.z + c.y * radius);
-    inside = map->IsInBounds(candidate);
+    inside = map->IsInBounds(candidate) && (!nav || OnOpenGround(*nav, candidate));
   }
   if (!inside) {
     engine::log::Debug("Spawner: no point within " + std::to_string(radius) + " m of (" + std::to_string(position.x) +

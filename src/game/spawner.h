@@ -28,7 +28,9 @@ class Spawner : public QVBehaviour {
   int32_t Count() const { return _cpt; }
 
   // Retries of the bounds test before a spawn gives up (the centre's disc may lie
-  // wholly outside the map).
+  // wholly outside the map). A candidate must also stand on open ground, the
+  // map's navigation mesh, when there is one: a dinosaur dropped inside a
+  // building could never walk out of it.
   static constexpr int MAX_BOUNDS_TRIES = 64;
 
  protected:

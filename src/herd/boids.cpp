@@ -221,6 +221,34 @@ engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition,
   return lastDirection;
 }
 
+engine::Vec3 BoidBehaviour::Crowding(float radius, float spacing, uint32_t group) {
+  BoidController* c = controller.Get();
+  if (!c || group == 0) return engine::Vec3(0.0f);
+  // The largest herd-mate (a dragon) is at most this wide. [Units: m]
+  constexpr float LARGEST_RADIUS = 1.0f;
+  const engine::Vec3 p = GetTransform().Position();
+  auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
+  {
+    FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), true);
+    physics.OverlapSphere(p, spacing * radius + (spacing - 1) * LARGEST_RADIUS, _neighbours, c->searchLayer,
+                          engine::QueryTriggers::Collide);
+  }
+  engine::Vec3 push(0.0f);
+  const engine::SceneObject* self = &Owner();
+  for (engine::Collider* other : _neighbours) {
+    if (other->group != group || &other->Owner() == self) continue;
+    const engine::Vec3 diff = Flat(p - other->Owner().GetTransform().Position());
+    const float len = glm::length(diff);
+    const float shortfall = spacing * (radius + other->WorldBounds().extents.x) - len;
+    if (shortfall <= 0) continue;
+    // Two members on one spot part along a direction of their own.
+    const engine::Vec3 away =
+        len > 1e-4f ? diff / len : engine::QuatFromYaw(noiseOffset * 36.0f) * engine::Vec3(0, 0, 1);
+    push += away * (shortfall * 0.5f);
+  }
+  return push;
+}
+
 void BoidBehaviour::SteerAlong(const engine::Vec3& direction, float speed) {
   const BoidController* c = controller.Get();
   engine::Transform& t = GetTransform();

@@ -62,6 +62,10 @@ class BoidBehaviour : public QVBehaviour {
   engine::Vec3 ComputeDirection(const engine::Vec3& anchorPosition, const engine::Vec3& anchorForward);
   // Same, anchored on the controller's object.
   engine::Vec3 ComputeDirection();
+  // How far, and which way, this member must step to stand clear of the members of
+  // `group` round it: for each one nearer than spacing × (both radii), the flat
+  // shortfall, halved (the other steps too). `radius` is this member's. [Units: m]
+  engine::Vec3 Crowding(float radius, float spacing, uint32_t group);
   // Turns toward `direction` at rotationCoeff, then Move(direction, speed).
   void SteerAlong(const engine::Vec3& direction, float speed);
   // The whole per-frame step: nothing while game time is frozen or unless CanFlock().

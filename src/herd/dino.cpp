@@ -41,6 +41,11 @@ void Dino::Awake() {
   HerdGrid::Of(GetWorld()).Enrol(*this);
   _anim = Owner().GetComponent<engine::Animator>();
   _renderer = Owner().GetComponentInChildren<engine::MeshRenderer>(true);
+  if (engine::MeshRenderer* first = _renderer.Get()) {
+    const engine::Color body = first->GetColor();
+    for (engine::MeshRenderer* r : Owner().GetComponentsInChildren<engine::MeshRenderer>(true))
+      if (r->GetColor() == body) _bodyParts.emplace_back(r);
+  }
   _deathClock = Owner().GetComponent<Clock>();
   // The event skips this handler once the dinosaur is destroyed.
   if (Game* g = game()) g->onStateChange.Subscribe(this, [this](States s) { OnStateChange(s); });
@@ -67,6 +72,11 @@ void Dino::FixedUpdate() {
 }
 
 float Dino::GetSpeed() const { return MOVEMENT_SPEED + _bonusSpeed; }
+
+void Dino::PaintBody(const engine::Color& c) {
+  for (const auto& part : _bodyParts)
+    if (engine::MeshRenderer* r = part.Get()) r->SetColor(c);
+}
 
 bool Dino::IsPlayerLeader() const {
   Player* p = player();

@@ -2,6 +2,8 @@
 // Dino: base of every dinosaur (leaders, followers, dragons): rigid body, animator,
 // renderer, visual body, forward motion of the player's leader, turning at a fixed
 // angular speed, speed bonus, flying flag and a death clock.
+#include <vector>
+
 #include "engine/data/field_traits.h"
 #include "foundation/qv_behaviour.h"
 #include "game/states.h"
@@ -50,6 +52,10 @@ class Dino : public QVBehaviour {
   engine::Collider* OwnCollider() const { return _collider.Get(); }
   engine::Animator* Anim() const { return _anim.Get(); }
   engine::MeshRenderer* Renderer() const { return _renderer.Get(); }
+  // Paints every part of the body that shares the first renderer's material (the
+  // parts of its colour when the dinosaur was made): torso, head, tail and legs
+  // take the herd colour, eyes and shadow keep theirs.
+  void PaintBody(const engine::Color& c);
   Clock* DeathClock() const { return _deathClock.Get(); }
   // Whether this dinosaur's object carries the player's Character.
   bool IsPlayerLeader() const;
@@ -70,6 +76,7 @@ class Dino : public QVBehaviour {
   engine::Ref<engine::Collider> _collider;
   engine::Ref<engine::Animator> _anim;
   engine::Ref<engine::MeshRenderer> _renderer;
+  std::vector<engine::Ref<engine::MeshRenderer>> _bodyParts;
   engine::Ref<Clock> _deathClock;
   bool _isMoving = true;
 

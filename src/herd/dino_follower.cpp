@@ -5,6 +5,8 @@
 
 #include "engine/animation/animator.h"
 #include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_mesh_path.h"
+#include "engine/navigation/nav_mesh_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
@@ -34,6 +36,21 @@ constexpr float SPAWN_TIME = 0.5f;
 constexpr float SETTLE_SPEED = 5;
 // Headings tried, in order, when the straight step runs into a building.
 constexpr float DETOURS[] = {0, 45, -45, 90, -90};
+// The body radius a member pressed into a building tests its steps with. [Units: m]
+constexpr float SQUEEZED_RADIUS = 0.05f;
+// How far a member caught inside a building looks for open ground. [Units: m]
+constexpr float OUT_OF_BUILDING_SEARCH = 20;
+// Game seconds a way round a building is followed before it is asked again.
+constexpr double WAY_ROUND_TIME = 0.5;
+// How the rest distance grows with the herd: a crowd of n fills a disc of about
+// sqrt(n) bodies across around its follow points. [Units: m]
+constexpr float REST_PER_SQRT_MEMBER = 0.8f;
+constexpr float MAX_REST_DISTANCE = 9.5f;
+// How much farther than its rest distance a resting member may be pushed before
+// it walks back; kept short of DIST_BEFORE_NAVMESH with the largest rest. [Units: m]
+constexpr float REST_SLACK = 2;
+// Resting members look for crowding on one frame in this many, each on its own.
+constexpr long SPACING_FRAMES = 3;
 
 engine::Vec3 Flat(engine::Vec3 v) {
   v.y = 0;
@@ -97,12 +114,59 @@ void DinoFollower::Update() {
 void DinoFollower::FlockStep() {
   BoidBehaviour* boid = _boid.Get();
   if (!boid || boid->Owner().IsDestroyPending()) return;
-  // Only members walking inside the band flock: an agent steers the far ones, and
-  // one resting at its follow point has nowhere to spread to.
+  // Only members walking inside the band flock: an agent steers the far ones; one
+  // resting near its follow point only keeps its room (SpacingStep).
   engine::NavMeshAgent* agent = _agent.Get();
-  if ((agent && agent->Enabled()) || DistToLeader() <= STOP_DISTANCE) return;
+  if ((agent && agent->Enabled()) || _resting) return;
   if (GetWorld().GetTime().TimeScale() <= 0 || !boid->CanFlock()) return;
   boid->SteerAlong(boid->ComputeDirection(), boid->Speed());
+}
+
+float DinoFollower::RestDistance() const {
+  const DinoLeader* l = _leader.Get();
+  const float n = l ? static_cast<float>(l->FollowerCount()) : 0.0f;
+  return std::clamp(REST_PER_SQRT_MEMBER * std::sqrt(n), STOP_DISTANCE, MAX_REST_DISTANCE);
+}
+
+float DinoFollower::BodyRadius() const {
+  if (const engine::Collider* c = Owner().GetComponent<engine::Collider>())
+    return c->Shape(GetTransform().LossyScale()).radius;
+  return 0.5f;
+}
+
+bool DinoFollower::SpacingFrame() const {
+  return (GetWorld().GetTime().FrameCount() + static_cast<long>(Owner().InstanceId())) % SPACING_FRAMES == 0;
+}
+
+bool DinoFollower::CrowdedAhead() {
+  BoidBehaviour* boid = _boid.Get();
+  DinoLeader* l = _leader.Get();
+  if (!boid || !l || !SpacingFrame()) return false;
+  const engine::Vec3 push = boid->Crowding(BodyRadius(), SPACING, l->HerdGroup());
+  return glm::length(push) > 1e-3f && glm::dot(push, Flat(FollowPoint() - GetTransform().Position())) < 0;
+}
+
+void DinoFollower::SpacingStep() {
+  BoidBehaviour* boid = _boid.Get();
+  DinoLeader* l = _leader.Get();
+  if (!boid || !l || !SpacingFrame()) return;
+  auto& time = GetWorld().GetTime();
+  const float radius = BodyRadius();
+  const engine::Vec3 p = GetTransform().Position();
+  engine::Vec3 push = boid->Crowding(radius, SPACING, l->HerdGroup());
+  // The leader is no herd-mate of the physics (it has no group) but is stood clear of too.
+  float leaderRadius = 0.6f;
+  if (const engine::Collider* c = l->Owner().GetComponent<engine::Collider>())
+    leaderRadius = c->Shape(l->GetTransform().LossyScale()).radius;
+  const engine::Vec3 fromLeader = Flat(p - l->GetTransform().Position());
+  const float gap = SPACING * (radius + leaderRadius) - glm::length(fromLeader);
+  if (gap > 0 && glm::length(fromLeader) > 1e-4f) push += glm::normalize(fromLeader) * gap;
+  const float len = glm::length(push);
+  if (len < 1e-3f) return;
+  const float step = std::min(len, FollowSpeed() * time.DeltaTime() * SPACING_FRAMES);
+  engine::Vec3 target = p + push / len;
+  target.y = FollowPoint().y;
+  WalkToward(target, step);
 }
 
 void DinoFollower::FixedUpdate() { FollowStep(); }
@@ -139,15 +203,26 @@ void DinoFollower::FollowStep() {
   }
   // Inside the band the member walks itself; the flock spreads the herd out.
   if (!led || (agent && agent->Enabled())) return;
-  if (d <= STOP_DISTANCE) return;
+  // Resting holds until the follow point is a step farther than the rest distance,
+  // so the rim of a crowd that makes room for itself does not start walking back in.
+  const float rest = RestDistance();
+  if (d <= rest) {
+    _resting = true;
+  } else if (d > rest + REST_SLACK) {
+    _resting = false;
+  } else if (!_resting && CrowdedAhead()) {
+    // An arrival at a crowd with no room left joins its rim instead of walking in.
+    _resting = true;
+  }
+  if (_resting) {
+    SpacingStep();
+    return;
+  }
   const float dt = GetWorld().GetTime().DeltaTime();
-  WalkToward(FollowPoint(), std::min(FollowSpeed() * dt, d - STOP_DISTANCE));
+  WalkToward(FollowPoint(), std::min(FollowSpeed() * dt, d - rest));
 }
 
-bool DinoFollower::Blocked(const engine::Vec3& position) {
-  float radius = 0.5f;
-  if (const engine::Collider* c = Owner().GetComponent<engine::Collider>())
-    radius = c->Shape(GetTransform().LossyScale()).radius;
+bool DinoFollower::Blocked(const engine::Vec3& position, float radius) {
   const engine::Vec3 centre = position + engine::Vec3(0, radius, 0);
   if (_clearRadius >= 0 && glm::length(centre - _clearCenter) + radius <= _clearRadius) return false;
   auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
@@ -176,20 +251,67 @@ bool DinoFollower::Blocked(const engine::Vec3& position) {
 void DinoFollower::WalkToward(const engine::Vec3& point, float step) {
   auto& t = GetTransform();
   const engine::Vec3 p = t.Position();
-  const engine::Vec3 flat = Flat(point - p);
+  engine::Vec3 flat = Flat(point - p);
   const float len = glm::length(flat);
   if (!(len > 0) || !(step > 0)) return;
-  const engine::Vec3 dir = flat / len;
   const float y = engine::MoveTowards(p.y, point.y, SETTLE_SPEED * GetWorld().GetTime().DeltaTime());
-  for (float angle : DETOURS) {
-    const engine::Vec3 heading = engine::QuatFromYaw(angle) * dir;
-    engine::Vec3 next = p + heading * step;
-    next.y = y;
-    if (!Blocked(next)) {
-      t.SetPosition(next);
+  // A body already pressed into a building (squeezed into an alley narrower than
+  // itself, or put there by something else) tests its steps with its centre alone,
+  // so it can still work its way out; one whose centre is inside walks straight
+  // out onto the nearest open ground.
+  float radius = BodyRadius();
+  if (Blocked(p, radius)) {
+    radius = SQUEEZED_RADIUS;
+    if (Blocked(p, radius)) {
+      auto* nav = GetWorld().FindSystem<engine::NavMeshSystem>();
+      if (auto hit = nav ? nav->SamplePosition(p, OUT_OF_BUILDING_SEARCH) : std::nullopt) {
+        const engine::Vec3 out = Flat(hit->position - p);
+        const float outLen = glm::length(out);
+        if (outLen > 1e-4f) t.SetPosition(p + out * (std::min(step, outLen) / outLen) + engine::Vec3(0, y - p.y, 0));
+      }
       return;
     }
   }
+  auto stepAlong = [&](const engine::Vec3& dir) {
+    for (float angle : DETOURS) {
+      const engine::Vec3 heading = engine::QuatFromYaw(angle) * dir;
+      engine::Vec3 next = p + heading * step;
+      next.y = y;
+      if (!Blocked(next, radius)) {
+        t.SetPosition(next);
+        return true;
+      }
+    }
+    return false;
+  };
+  engine::Vec3 straight = p + flat / len * step;
+  straight.y = y;
+  if (GetWorld().GetTime().GameTime() >= _wayRoundUntil && !Blocked(straight, radius)) {
+    t.SetPosition(straight);
+    return;
+  }
+  // A building in the way: sliding along its face alone can wedge a member in a
+  // corner or an alley for as long as its leader stays near, so it heads for the
+  // way round the building instead, sliding along faces on the way.
+  flat = Flat(WayRound(p, point) - p);
+  const float wayLen = glm::length(flat);
+  if (!(wayLen > 1e-3f) || !stepAlong(flat / wayLen)) stepAlong(Flat(point - p) / len);
+}
+
+engine::Vec3 DinoFollower::WayRound(const engine::Vec3& from, const engine::Vec3& point) {
+  const double now = GetWorld().GetTime().GameTime();
+  if (now < _wayRoundUntil && glm::length(Flat(_wayRound - from)) > 0.3f) return _wayRound;
+  _wayRoundUntil = now + WAY_ROUND_TIME;
+  _wayRound = point;
+  static thread_local engine::NavMeshPath path;
+  auto* nav = GetWorld().FindSystem<engine::NavMeshSystem>();
+  if (!nav || !nav->CalculatePath(from, point, path)) return _wayRound;
+  for (const engine::Vec3& c : path.Corners())
+    if (glm::length(Flat(c - from)) > 0.3f) {
+      _wayRound = c;
+      break;
+    }
+  return _wayRound;
 }
 
 void DinoFollower::UpdateAgent() {
@@ -197,7 +319,14 @@ void DinoFollower::UpdateAgent() {
   if (!agent) return;
   agent->SetEnabled(true);
   DinoLeader* l = _leader.Get();
-  if (l && agent->Enabled() && agent->IsOnNavMesh()) agent->SetDestination(l->GetTransform().Position());
+  if (!l || !agent->Enabled()) return;
+  // Off the mesh (caught inside a building), the agent would hold it there for
+  // good: it is put back on the nearest open ground first.
+  if (!agent->IsOnNavMesh()) {
+    const auto& nav = GetWorld().GetSystem<engine::NavMeshSystem>();
+    if (auto hit = nav.SamplePosition(GetTransform().Position(), OUT_OF_BUILDING_SEARCH)) agent->Warp(hit->position);
+  }
+  if (agent->IsOnNavMesh()) agent->SetDestination(l->GetTransform().Position());
 }
 
 void DinoFollower::Spawn() {
@@ -223,7 +352,7 @@ void DinoFollower::SetColor() {
   DinoLeader* l = _leader.Get();
   const engine::Color to = l ? l->Color() : engine::Color{1, 1, 1, 1};
   GetWorld().GetSystem<engine::TweenSystem>().To<engine::Color>(
-      r, [r] { return r->GetColor(); }, [r](const engine::Color& c) { r->SetColor(c); }, to, TIME_TO_JOIN_TEAM);
+      r, [r] { return r->GetColor(); }, [this](const engine::Color& c) { PaintBody(c); }, to, TIME_TO_JOIN_TEAM);
 }
 
 void DinoFollower::Lose() {

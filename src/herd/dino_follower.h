@@ -17,6 +17,9 @@ class DinoFollower : public Dino {
   static constexpr float TIME_TO_JOIN_TEAM = 0.4f;
   // Inside the hand-over band a member walks to its follow point and stops within this.
   static constexpr float STOP_DISTANCE = 3;
+  // A resting member keeps its body this many times the sum of two radii from a
+  // herd-mate's (1: touching), so a settled herd reads as a crowd, not a pile.
+  static constexpr float SPACING = 1.25f;
 
   int32_t value = 1;  // editor data
 
@@ -35,6 +38,10 @@ class DinoFollower : public Dino {
   // Speed rule inside the band: neutral 1; member MOVEMENT_SPEED + BonusSpeed times
   // (1 + log10(d) / 10), d the distance to the follow point.
   float FollowSpeed() const;
+  // How near its follow point a member rests: STOP_DISTANCE, widened with the
+  // herd's size, since a herd's members share a handful of follow points and a
+  // crowd of them needs room round each. [Units: m; range STOP_DISTANCE to 9.5]
+  float RestDistance() const;
   void OnContact(engine::Collider& other) override;
 
   EnemyIA* IA() const { return _ia.Get(); }
@@ -55,6 +62,12 @@ class DinoFollower : public Dino {
   void FollowStep();
   // The flock's steering for a member walking inside the band, once a frame.
   void FlockStep();
+  // A resting member steps out of herd-mates (and its leader) it stands inside.
+  void SpacingStep();
+  // Whether herd-mates it stands inside lie toward its follow point (on this
+  // member's spacing frames only).
+  bool CrowdedAhead();
+  bool SpacingFrame() const;
 
   engine::Ref<DinoLeader> _leader;
   engine::Ref<EnemyIA> _ia;
@@ -67,7 +80,15 @@ class DinoFollower : public Dino {
   // Moves toward the follow point by `step` metres without entering a building,
   // sliding along it when the straight step is blocked.
   void WalkToward(const engine::Vec3& point, float step);
-  bool Blocked(const engine::Vec3& position);
+  // Whether a body of `radius` at `position` stands in a building. [Units: m]
+  bool Blocked(const engine::Vec3& position, float radius);
+  float BodyRadius() const;
+  // Where to head for `point` when the straight way runs into a building: the next
+  // corner of a path round it over the navigation mesh, kept for a moment.
+  engine::Vec3 WayRound(const engine::Vec3& from, const engine::Vec3& point);
+  bool _resting = false;
+  engine::Vec3 _wayRound{0.0f};
+  double _wayRoundUntil = -1;
   bool _spawnFrozeY = false;
   // A disc last found free of buildings (which never move): steps inside it need no query.
   engine::Vec3 _clearCenter{0.0f};

@@ -98,7 +98,7 @@ void DinoLeader::Color(const engine::Color& c) {
 }
 
 void DinoLeader::SetColor() {
-  if (engine::MeshRenderer* r = _renderer.Get()) r->SetColor(_color);
+  PaintBody(_color);
   if (engine::Image* a = _arrow.Get()) a->color = _color;
   // The count reads as this herd's at a glance.
   if (engine::Text* label = _textCount.Get()) label->color = _color;

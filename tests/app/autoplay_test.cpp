@@ -88,8 +88,9 @@ std::vector<nlohmann::json> CheckedLevels(const RunResult& r, int levels) {
     const auto j = nlohmann::json::parse(r.lines[i], nullptr, false);
     EXPECT_FALSE(j.is_discarded()) << r.lines[i];
     if (j.is_discarded()) return {};
-    for (const char* key : {"level", "biome", "crowd", "members", "rivals", "rivals_beaten"})
+    for (const char* key : {"level", "biome", "crowd", "members", "rivals", "rivals_beaten", "escaped"})
       EXPECT_TRUE(j.contains(key) && j[key].is_number_integer()) << key << " in " << r.lines[i];
+    EXPECT_EQ(j.value("escaped", -1), 0) << "a dinosaur left the map: " << r.lines[i];
     EXPECT_TRUE(j["dragon_won"].is_boolean()) << r.lines[i];
     const std::string result = j.value("result", "");
     EXPECT_TRUE(result == "win" || result == "lose") << r.lines[i];

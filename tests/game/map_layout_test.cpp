@@ -97,6 +97,29 @@ TEST(MapLayout, DragonValueScalesWithTheLevel) {
   EXPECT_EQ(value % 5, 0);
 }
 
+// The test water map carries a tuning (from level 9: rivals +3, dragon +10 a
+// level), the test city none.
+TEST(MapLayout, PastTheRivalCapTheMapsTuningMakesRivalsAndTheDragonBigger) {
+  struct Case {
+    int biome, level, rivalCount, extraDragon;
+  };
+  for (const Case& c : {Case{1, 8, 1, 0}, Case{1, 9, 4, 10}, Case{1, 12, 13, 40}, Case{0, 12, 1, 0}}) {
+    SCOPED_TRACE("biome " + std::to_string(c.biome) + ", level " + std::to_string(c.level));
+    Options o;
+    o.biome = c.biome;
+    o.level = c.level;
+    LocalGame g(o);
+    g.scene.Frames(1);
+    const auto rivals = g.scene.OnMap<DinoLeader>();
+    ASSERT_EQ(rivals.size(), 6u) << "the cap of 8 colours";
+    for (DinoLeader* r : rivals) EXPECT_EQ(r->CrowdCount(), c.rivalCount);
+    const int value = g.scene.game->map()->SpawnedDragon()->DragonValue() - c.extraDragon;
+    EXPECT_GE(value, (c.level + 1) * 15);
+    EXPECT_LE(value, (c.level + 1) * 19);
+    EXPECT_EQ(value % (c.level + 1), 0);
+  }
+}
+
 TEST(MapLayout, RemovingTheLastRivalWinsOnce) {
   Options o;
   o.level = 3;

@@ -29,6 +29,7 @@
 #include "powers/power_datas.h"
 #include "progression/colors_data.h"
 #include "register_components.h"
+#include "maps/game_scene.h"
 
 using engine::NavMeshPath;
 using engine::NavMeshPathStatus;
@@ -44,42 +45,6 @@ constexpr int kBuildingsLayer = 12;
 float Horizontal(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 std::string Where(Vec3 p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.z) + ")"; }
-
-// The game scene from data/, loaded the way the program loads it.
-struct GameScene {
-  engine::World world;
-  SceneObject* root = nullptr;
-  std::string error;
-
-  GameScene() {
-    RegisterAllComponents();
-    world.GetSystem<engine::Resources>().SetRoot(DINOHERD_SOURCE_DATA_DIR);
-    world.SetPreferences(engine::OpenPreferencesInMemory());
-    world.Rng().Seed(11);
-    root = engine::LoadScene(world, "Scenes/Game", &error);
-  }
-  Game* GetGame() const { return Game::Instance(); }
-  NavMeshSystem& Nav() { return world.GetSystem<NavMeshSystem>(); }
-
-  // A copy of the map template at `path` in place of the current one, as the
-  // game's rebuild makes it (the layout of its start step has not run).
-  Map* Place(const std::string& path) {
-    Game* game = GetGame();
-    if (Map* old = game->map()) world.DestroyImmediate(&old->Owner());
-    engine::TemplatePtr tpl = world.GetSystem<engine::Resources>().LoadTemplate(path, &error);
-    if (!tpl) return nullptr;
-    SceneObject* copy = engine::Instantiate(world, tpl, {.parent = &game->Owner()}, &error);
-    return copy ? copy->GetComponent<Map>() : nullptr;
-  }
-};
-
-// Neutral dinosaurs placed on a map (the dragon and the leaders are other kinds).
-std::vector<DinoFollower*> Followers(const SceneObject& map) {
-  std::vector<DinoFollower*> out;
-  for (DinoFollower* f : map.GetComponentsInChildren<DinoFollower>(true))
-    if (!dynamic_cast<Dragon*>(f)) out.push_back(f);
-  return out;
-}
 
 struct MapCase {
   const char* path;
@@ -309,3 +274,4 @@ TEST(GameSceneData, LaunchesBuildsTheFirstLevelAndPlays) {
     if (line.level == engine::LogLevel::Error) errors.push_back(line.text);
   EXPECT_TRUE(errors.empty()) << errors.size() << " errors, the first: " << errors.front();
 }
+

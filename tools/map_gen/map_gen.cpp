@@ -14,13 +14,16 @@
 // water) 10 m wide every 28 m, with the plots between them built up (buildings)
 // or filled with islands. No obstacle ever reaches into a lane, so every crossing
 // reaches every other; the four plots around the centre stay open as a square,
-// where the game's spawner drops new dinosaurs.
+// where the game's spawner drops new dinosaurs. The playable square ends at the
+// bounds in a wall (a city wall, or a sand bank on water) that stops bodies, the
+// flock and the navigation mesh alike, with scenery beyond it to the horizon.
 //
 // [SECTIONS]
 //   Plan       the shared grid: lanes, plots, waypoint crossings
 //   Objects    JSON helpers for the template format
 //   City       ground, streets, buildings, parked cars
 //   Water      water plane, islands
+//   Edge       the walls round the playable square and the land beyond
 //   Herds      neutral followers scattered on the lanes
 //   Maps       the four map templates
 //   Output     diff-friendly JSON, files, the check
@@ -66,8 +69,9 @@ class Rng {
 // [SECTION] Plan
 // =============================================================================
 
-constexpr double MAP_SIZE = 200;      // square, centred on the origin [m]
-constexpr double BOUND = 95;          // playable bounds, |x| and |z| [m]
+constexpr double BOUND = 95;          // playable bounds, |x| and |z|: the walls' inner faces [m]
+// Scenery beyond the walls, wide enough to meet the fog instead of the sky. [m]
+constexpr double APRON_SIZE = 2000;
 constexpr double LANE_WIDTH = 10;     // streets and channels [m]
 constexpr double PLOT_MARGIN = 1;     // pavement between a street and its buildings [m]
 constexpr double LANES[] = {-84, -56, -28, 0, 28, 56, 84};
@@ -137,16 +141,18 @@ Json Renderer(int mesh, const std::string& color, Json size) {
 constexpr int MESH_CUBE = 0, MESH_SPHERE = 1, MESH_CYLINDER = 3, MESH_PLANE = 4;
 constexpr int LAYER_GROUND = 8, LAYER_BUILDINGS = 12;
 
-// The walkable floor: a plane to look at and a slab under it that bodies stand on.
+// The walkable floor: a plane to look at and a slab under it that bodies stand on;
+// it reaches a metre under the walls, which close it.
 Json Ground(const std::string& color, double stripes) {
+  const double side = 2 * (BOUND + 1);
   Json g = Node("Ground");
   g["layer"] = LAYER_GROUND;
-  Json look = Renderer(MESH_PLANE, color, V3(MAP_SIZE, 1, MAP_SIZE));
+  Json look = Renderer(MESH_PLANE, color, V3(side, 1, side));
   if (stripes > 0) look["textureScale"] = V2(stripes, stripes);
   Json slab;
   slab["type"] = "BoxCollider";
   slab["center"] = V3(0, -0.5, 0);
-  slab["size"] = V3(MAP_SIZE, 1, MAP_SIZE);
+  slab["size"] = V3(side, 1, side);
   g["components"] = Json::array({look, slab});
   return g;
 }
@@ -185,12 +191,12 @@ Json Streets() {
     const double at = LANES[i];
     // Along Z, then along X a hair higher so the crossings do not flicker.
     Json ns = Node("Street NS " + std::to_string(i), V3(at, 0.02, 0));
-    Json nsLook = Renderer(MESH_PLANE, "#5b5f66", V3(LANE_WIDTH, 1, MAP_SIZE));
+    Json nsLook = Renderer(MESH_PLANE, "#5b5f66", V3(LANE_WIDTH, 1, 2 * BOUND));
     nsLook["textureScale"] = V2(0, 0.25);
     ns["components"] = Json::array({nsLook});
     streets.push_back(ns);
     Json ew = Node("Street EW " + std::to_string(i), V3(0, 0.03, at));
-    Json ewLook = Renderer(MESH_PLANE, "#5b5f66", V3(MAP_SIZE, 1, LANE_WIDTH));
+    Json ewLook = Renderer(MESH_PLANE, "#5b5f66", V3(2 * BOUND, 1, LANE_WIDTH));
     ewLook["textureScale"] = V2(0.25, 0);
     ew["components"] = Json::array({ewLook});
     streets.push_back(ew);
@@ -307,6 +313,61 @@ Json Islands(Rng& rng) {
 }
 
 // =============================================================================
+// [SECTION] Edge
+// =============================================================================
+
+// How one biome closes its square: a wall of `thickness` x `height` metres just
+// outside the bounds on every side, and what lies beyond.
+struct EdgeStyle {
+  const char* name;     // "Wall" or "Shore"
+  double thickness, height;
+  const char* color;
+  const char* topColor;  // the coping of a wall, the grass of a bank
+  const char* apron;     // the land beyond
+};
+constexpr EdgeStyle CITY_EDGE = {"Wall", 1.5, 3, "#8c7b6b", "#6b5d50", "#7fa36a"};
+constexpr EdgeStyle WATER_EDGE = {"Shore", 6, 1.2, "#e8d49a", "#5fae4f", "#6f9e58"};
+
+// Four blocks on the buildings layer, so the camera sees through them, the
+// navigation mesh ends at them and every body, flock step and member's walk
+// stops at them. North and south run the full width, corners included.
+Json Walls(const EdgeStyle& e) {
+  Json out = Json::array();
+  const double mid = BOUND + e.thickness / 2;
+  const double full = 2 * (BOUND + e.thickness), inner = 2 * BOUND;
+  struct Side {
+    const char* name;
+    double x, z, w, d;
+  };
+  const Side sides[] = {{"North", 0, mid, full, e.thickness},
+                        {"South", 0, -mid, full, e.thickness},
+                        {"East", mid, 0, e.thickness, inner},
+                        {"West", -mid, 0, e.thickness, inner}};
+  for (const Side& s : sides) {
+    Json top = Node("Top", V3(0, e.height / 2 + 0.15, 0));
+    const double inset = std::string(e.name) == "Shore" ? 2 : -0.2;  // grass kept off the beach, coping over the edge
+    top["components"] = Json::array(
+        {Renderer(MESH_CUBE, e.topColor, V3(std::max(s.w - inset, 0.5), 0.3, std::max(s.d - inset, 0.5)))});
+    out.push_back(Block(std::string(e.name) + " " + s.name, s.x, s.z, s.w, e.height, s.d, e.color,
+                        Json::array({top})));
+  }
+  return out;
+}
+
+// The land beyond the walls, a little below the playing ground; nothing stands on it.
+Json Apron(const EdgeStyle& e) {
+  Json a = Node("Beyond", V3(0, -0.05, 0));
+  a["components"] = Json::array({Renderer(MESH_PLANE, e.apron, V3(APRON_SIZE, 1, APRON_SIZE))});
+  return a;
+}
+
+Json Edge(const EdgeStyle& e) {
+  Json walls = Walls(e);
+  walls.push_back(Apron(e));
+  return walls;
+}
+
+// =============================================================================
 // [SECTION] Herds
 // =============================================================================
 
@@ -377,6 +438,21 @@ Json TemplateRef(const std::string& path) { return Json{{"template", path}}; }
 
 enum class Biome { City, Water };
 
+// How levels keep growing harder once the rival count stops growing at level 8:
+// rivals start bigger and the dragon grows faster, a step each level.
+constexpr int TUNING_FROM_LEVEL = 9;
+constexpr int TUNING_RIVAL_VALUE_STEP = 4;
+constexpr int TUNING_DRAGON_VALUE_STEP = 0;
+
+Json Tuning() {
+  Json t;
+  t["type"] = "LevelTuning";
+  t["fromLevel"] = TUNING_FROM_LEVEL;
+  t["rivalValueStep"] = TUNING_RIVAL_VALUE_STEP;
+  t["dragonValueStep"] = TUNING_DRAGON_VALUE_STEP;
+  return t;
+}
+
 struct MapFile {
   std::string path;  // resource path, "Maps/Map0"
   Biome biome;
@@ -412,7 +488,8 @@ Json MakeMap(const MapFile& file) {
   Json nav;
   nav["type"] = "NavMeshSurface";
   nav["center"] = V3(0, 0, 0);
-  nav["size"] = V2(MAP_SIZE, MAP_SIZE);
+  // The mesh ends at the walls: nothing walkable lies outside them.
+  nav["size"] = V2(2 * BOUND, 2 * BOUND);
   nav["obstacleLayers"] = 1 << LAYER_BUILDINGS;
   nav["cacheKey"] = file.path;
 
@@ -423,9 +500,11 @@ Json MakeMap(const MapFile& file) {
     children.push_back(Square());
     children.push_back(Group("Buildings", Buildings(rng)));
     children.push_back(Group("Cars", Cars(rng)));
+    children.push_back(Group("Edge", Edge(CITY_EDGE)));
   } else {
     children.push_back(Ground("#3b8fd4", 0.1));
     children.push_back(Group("Islands", Islands(rng)));
+    children.push_back(Group("Edge", Edge(WATER_EDGE)));
   }
   children.push_back(Group("WayPoints", Markers()));
   children.push_back(Group("Followers", Followers(rng, file.followers)));
@@ -434,7 +513,7 @@ Json MakeMap(const MapFile& file) {
 
   Json root;
   root["name"] = file.path.substr(file.path.rfind('/') + 1);
-  root["components"] = Json::array({map, Json{{"type", "WayPoints"}}, spawn, nav});
+  root["components"] = Json::array({map, Json{{"type", "WayPoints"}}, Tuning(), spawn, nav});
   // Among the islands a leader starting at three times its count ends every
   // fight before the herds have formed: the water maps offer invincibility only.
   if (file.biome == Biome::Water)
