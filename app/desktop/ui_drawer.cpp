@@ -38,7 +38,10 @@ void AddAlignedText(ImDrawList* dl, ImFont* font, float size, ImVec2 topLeft, fl
   float y = topLeft.y;
   for (const char* line = text.c_str(); line < end;) {
     const char* stop = font->CalcWordWrapPositionA(scale, line, end, width);
-    if (stop == line) stop = line + 1;  // a glyph wider than the label still moves on
+    if (stop == line) {  // a glyph wider than the label still moves on, by a whole UTF-8 character
+      do ++stop;
+      while (stop < end && (static_cast<unsigned char>(*stop) & 0xC0) == 0x80);
+    }
     if (const void* nl = std::memchr(line, '\n', static_cast<size_t>(stop - line))) stop = static_cast<const char*>(nl);
     const char* shown = stop;
     while (shown > line && shown[-1] == ' ') --shown;

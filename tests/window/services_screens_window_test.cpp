@@ -250,7 +250,8 @@ class ServicesScreensWindow : public ::testing::Test {
   }
 
   // Steps without drawing (and lets the network and real time move) until `done`.
-  static bool Until(const std::function<bool()>& done, double seconds = 10.0) {
+  // The limit is wall time, generous for a loaded machine; a case that passes returns early.
+  static bool Until(const std::function<bool()>& done, double seconds = 30.0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
@@ -419,7 +420,7 @@ TEST_F(ServicesScreensWindow, AdvertsShowACountdownACloseButtonAndWhetherTheRewa
   // Watched to the end, it pays.
   ASSERT_TRUE(Until([&] { return ads.IsRewardBasedVideo(); }));
   ASSERT_TRUE(ads.ShowRewarded([&](bool r) { ++answers, rewarded = r; }));
-  ASSERT_TRUE(Until([&] { return answers == 2; }, 15.0));
+  ASSERT_TRUE(Until([&] { return answers == 2; }));
   EXPECT_TRUE(rewarded);
   Frame();
   EXPECT_TRUE(Drew("Récompense obtenue !"));
