@@ -8,13 +8,9 @@
 #include "engine/data/text_asset.h"
 #include "services/json_text.h"
 
-namespace {
-
 using json = nlohmann::json;
 
-// Reads one table file into `out`; false (and nothing added) when its text is
-// not a JSON object. Members that are not strings are reported and skipped.
-bool ReadTable(const std::string& text, const std::string& source, I18nResourcesManager::Strings& out) {
+bool I18nResourcesManager::ReadTable(const std::string& text, const std::string& source, Strings& out) {
   std::string error;
   const std::optional<json> parsed = ParseJsonText(text, source, error);
   if (!parsed) {
@@ -36,8 +32,6 @@ bool ReadTable(const std::string& text, const std::string& source, I18nResources
   }
   return true;
 }
-
-}  // namespace
 
 bool I18nResourcesManager::IsLanguageCode(std::string_view code) {
   return code.size() == 2 && std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });

@@ -40,6 +40,9 @@ class I18nResourcesManager : public AResourcesManager {
 
   // Exactly two capital letters A-Z.
   static bool IsLanguageCode(std::string_view code);
+  // Reads one table file's text into `out`; false (and nothing added) when it
+  // is not a JSON object. Members that are not strings are reported and skipped.
+  static bool ReadTable(const std::string& text, const std::string& source, Strings& out);
 
   // The table of `lang`, or null when there is none.
   const Strings* GetStrings(const std::string& lang);

@@ -129,8 +129,9 @@ TEST(I18nData, EveryLanguageTranslatesEveryKeyTheGameUses) {
         continue;
       }
       EXPECT_EQ(Count(text, "[GAME]"), Count(english->second, "[GAME]")) << key;
-      if (lang != "EN" && !sameAsEnglish.contains({lang, key}))
+      if (lang != "EN" && !sameAsEnglish.contains({lang, key})) {
         EXPECT_NE(text, english->second) << "'" << key << "' is not translated";
+      }
       for (uint32_t cp : CodePoints(text)) EXPECT_TRUE(Drawable(cp)) << key << ": U+" << std::hex << cp << " in '" << text << "'";
     }
     EXPECT_TRUE(res.GetFlag(lang)) << "no flag";

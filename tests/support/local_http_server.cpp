@@ -267,10 +267,14 @@ void LocalHttpServer::Serve(int fd) {
     return;
   }
   if (reply.delaySeconds > 0 && !SleepUnlessStopped(reply.delaySeconds)) return;
-  std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
-  if (!reply.contentType.empty()) out += "Content-Type: " + reply.contentType + "\r\n";
-  for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
-  out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+  std::string out = reply.raw;
+  if (out.empty()) {
+    out = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
+    if (!reply.contentType.empty()) out += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+  }
+  if (reply.cutAfter > 0 && reply.cutAfter < out.size()) out.resize(reply.cutAfter);
   SendAll(fd, out);
   ::shutdown(fd, SHUT_WR);
   // Let the client read the answer before the socket closes.

@@ -47,6 +47,8 @@ struct HttpReply {
   std::string contentType = "application/json";
   double delaySeconds = 0.0;  // wait before answering
   bool silent = false;        // never answer; hold the connection until the server stops
+  std::string raw;            // when set: these bytes as they are, instead of an HTTP answer (garbage)
+  size_t cutAfter = 0;        // when > 0: close the connection after this many bytes of the answer
   std::vector<std::pair<std::string, std::string>> headers = {};  // extra answer headers ("Location" ...)
 };
 
