@@ -47,6 +47,10 @@ struct UnlockPage : Standalone {
   }
   bool Shown(const engine::Ref<engine::Button>& b) const { return b && b->Owner().ActiveInHierarchy(); }
   float Gauge() const { return page->CurFill() ? page->CurFill()->FillAmount() : -1.0f; }
+  std::string Label() const {
+    auto* icon = scene.Object("UI/MenuWin/UnlockPage/Panel/Icon")->GetComponent<Unlockable>();
+    return icon && icon->_tPercent ? icon->_tPercent->text : "";
+  }
 
   FeaturesUnlockLvl* unlock = nullptr;
   MenuUnlock* page = nullptr;
@@ -78,8 +82,10 @@ TEST(MenuUnlock, TheGaugeFillsAfterADelayAndOnlyThenOffersAWayOn) {
     EXPECT_FLOAT_EQ(f.Gauge(), from) << "the gauge waits half a second";
     EXPECT_FALSE(f.Shown(f.win->bNext));
     EXPECT_FALSE(f.Shown(f.page->bFree));
-    f.scene.Seconds(0.6);
+    // The way on appears in the frame the gauge arrives, its label with it.
+    ASSERT_TRUE(f.scene.Until([&] { return f.Shown(c.claim ? f.page->bFree : f.win->bNext); }, 1.0));
     EXPECT_FLOAT_EQ(f.Gauge(), c.percent);
+    EXPECT_EQ(f.Label(), Unlockable::PercentText(c.percent));
     EXPECT_EQ(f.Shown(f.win->bNext), c.next);
     EXPECT_EQ(f.Shown(f.page->bFree), c.claim);
     if (c.claim) {
