@@ -98,6 +98,8 @@ std::string LevelRecord::ToJson() const {
   j["dragon_won"] = dragonWon;
   j["bonuses"] = bonuses;
   j["escaped"] = escaped;
+  j["character"] = character;
+  j["unlocked"] = unlocked;
   return j.dump();
 }
 
@@ -178,6 +180,7 @@ void Autoplayer::AfterFrame() {
       engine::log::Warning(std::string("autoplay: level left for state ") + StateName(s) + " without an ending");
       _inLevel = false;
     }
+    if (s == States::Home) _collection.OnHome(*game);
     _lastState = state;
     _stateFrame = _frame;
     _offerDecided = false;
@@ -223,6 +226,7 @@ void Autoplayer::BeginLevel() {
   _escapedIds.clear();
   if (DataManager* dm = QVBehaviour::dataManager()) _current.level = dm->GetLevel();
   _current.biome = game->biome;
+  _current.character = CollectionPlayer::CharacterKey(*game);
   Map* map = game->map();
   _current.rivals = map ? map->NbIA() : 0;
   _dragon = map ? map->SpawnedDragon() : nullptr;
@@ -252,6 +256,7 @@ void Autoplayer::EndLevel(bool won) {
   _framesSinceProgress = 0;
   _current.won = won;
   _current.gameSeconds = _world.GetTime().GameTime() - _levelStart;
+  _current.unlocked = CollectionPlayer::UnlockedKeys();
   if (DinoLeader* me = PlayerLeader()) {
     _current.crowd = me->CrowdCount();
     _current.members = me->FollowerCount();
@@ -273,15 +278,16 @@ void Autoplayer::DriveMenus() {
   switch (game->state()) {
     case States::Home:
       target = BonusOfferButton();
-      if (!target)
-        if (MenuHome* m = game->menuHome.Get()) target = m->bPlay.Get();
+      if (!target) target = _collection.HomeButton(*game);
       break;
     case States::Lose:
       if (MenuLose* m = game->menuLose.Get()) target = m->bRetry.Get();
       break;
     case States::Win:
       if (MenuWin* m = game->menuWin.Get()) {
-        target = m->bNext.Get();
+        // A reached unlock step is claimed; otherwise "next".
+        target = _collection.WinButton(*game);
+        if (!target) target = m->bNext.Get();
         // A win page may hide "next" and offer only its own way on (claiming
         // an unlock, say): after a while, take whatever the page offers.
         if ((!target || !target->IsInteractable()) && _frame - _stateFrame > WIN_PAGE_PATIENCE)

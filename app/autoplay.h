@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "autoplay_collection.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 
@@ -48,6 +49,8 @@ struct LevelRecord {
   bool dragonWon = false;   // the level's dragon joined the player's herd
   std::vector<std::string> bonuses;  // keys of the bonuses active at the start, sorted
   int escaped = 0;          // dinosaurs seen outside the map's bounds during the level (walls keep it 0)
+  int character = -1;       // catalog key of the dinosaur that played (-1: none)
+  std::vector<int> unlocked;  // sorted keys of the unlocked dinosaurs after the level
 
   std::string ToJson() const;
 };
@@ -156,6 +159,7 @@ class Autoplayer {
   engine::Ref<MenuHalfTime> _pause;
   std::set<uint64_t> _escapedIds;  // instance ids of the dinosaurs booked as escaped
   std::optional<LevelRecord> _finished;
+  CollectionPlayer _collection;
 };
 
 // Closing totals of a run.

@@ -54,6 +54,21 @@ void AddAlignedText(ImDrawList* dl, ImFont* font, float size, ImVec2 topLeft, fl
   }
 }
 
+// The part of a shape sprite's unit square that its fill amount shows: a band
+// from the fill origin for the straight fills (the unlock gauges); radial fills
+// draw a shape whole.
+engine::Rect ShapeFillArea(const engine::Image& img) {
+  const float f = img.FillAmount();
+  engine::Rect r{{0.0f, 0.0f}, {1.0f, 1.0f}};
+  const bool fromFar = img.fillOrigin == 1;  // top, or right
+  if (img.fillMethod == engine::FillMethod::Vertical) {
+    (fromFar ? r.min.y : r.max.y) = fromFar ? 1.0f - f : f;
+  } else if (img.fillMethod == engine::FillMethod::Horizontal) {
+    (fromFar ? r.min.x : r.max.x) = fromFar ? 1.0f - f : f;
+  }
+  return r;
+}
+
 }  // namespace
 
 void UiDrawer::LoadFont() {
@@ -138,12 +153,14 @@ void UiDrawer::Draw(engine::World& world, int width, int height) {
         } else if (const I18nFlag* shape = SpriteShape(world, img->sprite)) {
           // Sprites are flat shapes (flags, power icons): bands and bars over the rectangle.
           const float rw = br.x - tl.x, rh = br.y - tl.y;
+          const engine::Rect shown = ShapeFillArea(*img);
           for (const I18nFlag::Piece& piece : shape->Rectangles(rh > 0.0f ? rw / rh : 1.0f)) {
             engine::Color c = piece.color;
             c.r *= img->color.r, c.g *= img->color.g, c.b *= img->color.b, c.a *= img->color.a;
-            const ImVec2 a(tl.x + piece.rect.min.x * rw, br.y - piece.rect.max.y * rh);
-            const ImVec2 b(tl.x + piece.rect.max.x * rw, br.y - piece.rect.min.y * rh);
-            dl->AddRectFilled(a, b, ToImColor(c));
+            const float x0 = std::max(piece.rect.min.x, shown.min.x), x1 = std::min(piece.rect.max.x, shown.max.x);
+            const float y0 = std::max(piece.rect.min.y, shown.min.y), y1 = std::min(piece.rect.max.y, shown.max.y);
+            if (x0 >= x1 || y0 >= y1) continue;
+            dl->AddRectFilled(ImVec2(tl.x + x0 * rw, br.y - y1 * rh), ImVec2(tl.x + x1 * rw, br.y - y0 * rh), ToImColor(c));
           }
         } else {
         const float fill = img->FillAmount();

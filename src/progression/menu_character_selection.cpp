@@ -66,7 +66,11 @@ void MenuCharacterSelection::Awake() {
 
 void MenuCharacterSelection::OnEnable() {
   SetArrowsInteractable(true);
-  if (_characterKeys.empty()) return;
+  // Nothing to choose from: the character the scene has plays, so play stays offered.
+  if (_characterKeys.empty()) {
+    ShowPlay(true);
+    return;
+  }
   DataManager* dm = dataManager();
   _index = dm ? dm->GetNumCharacter() : 0;
   // A stored position from a longer catalog variant (or a damaged store) starts over.
@@ -75,6 +79,7 @@ void MenuCharacterSelection::OnEnable() {
   if (!data) {
     engine::log::Error(Owner().Name() + ": no catalog entry for key " +
                        std::to_string(_characterKeys[static_cast<size_t>(_index)]));
+    ShowPlay(true);
     return;
   }
   SelectCharacter(data->Prefab());

@@ -32,6 +32,6 @@ void Unlockable::HideText(bool value) {
   if (engine::Text* t = _tPercent.Get()) t->Owner().SetActive(!value);
 }
 
-void Unlockable::Update() {
+void Unlockable::LateUpdate() {
   if (engine::Image* f = _iFill.Get()) SetPercent(f->FillAmount());
 }

@@ -34,5 +34,6 @@ class Unlockable : public QVBehaviour {
   static std::string PercentText(float percent);
 
  protected:
-  void Update() override;
+  // After the tweens of the frame, so the label never lags the gauge by a frame.
+  void LateUpdate() override;
 };

@@ -45,7 +45,8 @@ std::shared_ptr<const I18nFlag> I18nFlag::FromJson(const std::string& text, cons
   };
   if (!j.is_object()) return fail("", "expected an object with \"bands\"");
   for (const auto& [key, value] : j.items())
-    if (key != "orientation" && key != "bands" && key != "crosses") return fail("/" + key, "unknown member");
+    if (key != "orientation" && key != "bands" && key != "crosses" && key != "boxes")
+      return fail("/" + key, "unknown member");
 
   auto flag = std::make_shared<I18nFlag>();
   if (j.contains("orientation")) {
@@ -94,6 +95,26 @@ std::shared_ptr<const I18nFlag> I18nFlag::FromJson(const std::string& text, cons
       flag->crosses.push_back(cross);
     }
   }
+  if (j.contains("boxes")) {
+    if (!j["boxes"].is_array()) return fail("/boxes", "expected an array of boxes");
+    for (size_t i = 0; i < j["boxes"].size(); ++i) {
+      const json& b = j["boxes"][i];
+      const std::string path = "/boxes/" + std::to_string(i);
+      if (!b.is_object() || !b.contains("color") || !b.contains("rect"))
+        return fail(path, "expected {\"color\": ..., \"rect\": [x0, y0, x1, y1]}");
+      Piece box;
+      std::string why;
+      if (!ReadColor(b["color"], box.color, why)) return fail(path + "/color", why);
+      const json& r = b["rect"];
+      float v[4];
+      bool ok = r.is_array() && r.size() == 4;
+      for (size_t k = 0; ok && k < 4; ++k) ok = ReadFraction(r[k], v[k], true);
+      if (!ok || v[0] > v[2] || v[1] > v[3])
+        return fail(path + "/rect", "expected [x0, y0, x1, y1] fractions in [0, 1] with x0 <= x1 and y0 <= y1");
+      box.rect = {{v[0], v[1]}, {v[2], v[3]}};
+      flag->boxes.push_back(box);
+    }
+  }
   return flag;
 }
 
@@ -120,6 +141,7 @@ std::vector<I18nFlag::Piece> I18nFlag::Rectangles(float aspect) const {
     out.push_back({{{0.0f, std::max(0.0f, c.centre.y - halfY)}, {1.0f, std::min(1.0f, c.centre.y + halfY)}}, c.color});
     out.push_back({{{std::max(0.0f, c.centre.x - halfX), 0.0f}, {std::min(1.0f, c.centre.x + halfX), 1.0f}}, c.color});
   }
+  out.insert(out.end(), boxes.begin(), boxes.end());
   return out;
 }
 

@@ -10,7 +10,10 @@
 // File format:
 //   {"orientation": "vertical",                       // bands left to right; "horizontal": top to bottom
 //    "bands": [{"color": "#002395"}, {"color": "#ffffff", "weight": 2}],   // weight > 0, 1 by default
-//    "crosses": [{"color": "#c8102e", "width": 0.2, "centre": [0.5, 0.5]}]} // optional, drawn over the bands
+//    "crosses": [{"color": "#c8102e", "width": 0.2, "centre": [0.5, 0.5]}],  // optional, drawn over the bands
+//    "boxes": [{"color": "#3b2f2f", "rect": [0.2, 0.1, 0.6, 0.5]}]}        // optional, drawn last
+// A box is a rectangle [x0, y0, x1, y1] in fractions of the flag (x right, y up),
+// for icons drawn as silhouettes (the dinosaurs of the collection).
 // A cross is a horizontal and a vertical bar through `centre` (fractions of the
 // flag, x right, y up); `width` is the bars' thickness as a fraction of the
 // flag's height. Colours as in templates ("#rrggbb", "#rrggbbaa" or [r, g, b(, a)]).
@@ -41,8 +44,9 @@ struct I18nFlag {
   Orientation orientation = Orientation::Horizontal;
   std::vector<Band> bands;
   std::vector<Cross> crosses;
+  std::vector<Piece> boxes;
 
-  // Pieces to fill, in drawing order (bands, then each cross's two bars), with
+  // Pieces to fill, in drawing order (bands, then each cross's two bars, then the boxes), with
   // the flag's aspect ratio `aspect` = width / height (> 0) so cross bars keep
   // one thickness in both directions.
   std::vector<Piece> Rectangles(float aspect = 1.5f) const;

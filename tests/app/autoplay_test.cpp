@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -92,6 +93,9 @@ std::vector<nlohmann::json> CheckedLevels(const RunResult& r, int levels) {
       EXPECT_TRUE(j.contains(key) && j[key].is_number_integer()) << key << " in " << r.lines[i];
     EXPECT_EQ(j.value("escaped", -1), 0) << "a dinosaur left the map: " << r.lines[i];
     EXPECT_TRUE(j["dragon_won"].is_boolean()) << r.lines[i];
+    EXPECT_TRUE(j["character"].is_number_integer()) << r.lines[i];
+    EXPECT_TRUE(j["unlocked"].is_array() && std::is_sorted(j["unlocked"].begin(), j["unlocked"].end())) << r.lines[i];
+    if (i > 0) EXPECT_GE(j["unlocked"].size(), out.back()["unlocked"].size()) << "unlocks are never taken back";
     const std::string result = j.value("result", "");
     EXPECT_TRUE(result == "win" || result == "lose") << r.lines[i];
     const double s = j.value("game_seconds", -1.0);

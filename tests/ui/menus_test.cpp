@@ -183,8 +183,9 @@ TEST(MenuWin, TwoPagesAdvanceAfterAnInterstitialEachThenLeadHome) {
     }
     MenuWin* win = scene->Menu<MenuWin>("MenuWin");
     ASSERT_TRUE(win);
-    ASSERT_EQ(win->subMenus.size(), 1u);
+    ASSERT_FALSE(win->subMenus.empty());
     ASSERT_TRUE(win->subMenus[0]);
+    win->subMenus.resize(1);  // the scene's first page, then a plain page of the test's own
     engine::SceneObject* a = &win->subMenus[0]->Owner();
     engine::SceneObject* b = scene->root->GetWorld().CreateObject("PageB", &win->Owner());
     win->subMenus.push_back(engine::Ref<AMenu>(b->AddComponent<AMenu>()));
@@ -224,6 +225,7 @@ TEST(MenuWin, TwoPagesAdvanceAfterAnInterstitialEachThenLeadHome) {
 TEST(MenuWin, EveryShowingRestartsAtTheFirstPageAndOnlyAClickOfNextLeadsHome) {
   Standalone f;
   MenuWin* win = f.scene.Menu<MenuWin>("MenuWin");
+  win->subMenus.resize(1);  // the scene's first page, then a plain page of the test's own
   engine::SceneObject* a = &win->subMenus[0]->Owner();
   engine::SceneObject* b = f.world->CreateObject("PageB", &win->Owner());
   win->subMenus.push_back(engine::Ref<AMenu>(b->AddComponent<AMenu>()));
