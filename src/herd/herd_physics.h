@@ -11,8 +11,9 @@
 // Followers test buildings with overlap queries instead of contact pairs, so the
 // pairs that cost a narrow phase are only the ones the herd rules read. Queries
 // do not sync transforms on their own (thousands of flock queries a frame would
-// each walk every body); LateUpdate syncs once, after the agents have moved and
-// before the flock, which runs at the default order, queries. The flock's
+// each walk every body); LateUpdate syncs once, after the agents have moved, so
+// the next frame's queries (the followers' building tests in FixedUpdate, the
+// flock's obstacle tests in Update) see where everything went. The flock's
 // neighbour queries on FOLLOWERS go to the herd's grid (herd_grid.h) instead:
 // in an arranged world every collider on that layer is a dinosaur's.
 #include "engine/scene/component.h"
@@ -27,7 +28,7 @@ class HerdPhysics : public engine::Component {
   static constexpr int LAYER_CARS = Layers::CARS;
   static constexpr int LAYER_DEBRIS = Layers::DEBRIS;
   static constexpr int LAYER_PICKUPS = Layers::PICKUPS;
-  // Runs before every default-order LateUpdate (the flock's).
+  // Syncs before every default-order LateUpdate (cameras read what moved).
   static constexpr int EXECUTION_ORDER = -300;
 
   // Sets the layer matrix and the query sync policy of `world`'s physics.
