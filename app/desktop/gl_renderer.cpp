@@ -105,6 +105,15 @@ void GlRenderer::Shutdown() {
 }
 
 void GlRenderer::Render(const engine::World& world, int width, int height) {
+  const double cpuStart = ThreadCpuMs();
+  _stats = {};
+  auto drawElements = [&](int count) {
+    const double t = ThreadCpuMs();
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+    _stats.drawMs += ThreadCpuMs() - t;
+    ++_stats.drawCalls;
+    ++_stats.instances;
+  };
   const engine::Camera* cam = engine::Camera::Main(world);
   const engine::Color sky = cam ? cam->backgroundColor : engine::Color{0.1f, 0.1f, 0.12f, 1};
   glViewport(0, 0, width, height);
@@ -141,7 +150,7 @@ void GlRenderer::Render(const engine::World& world, int width, int height) {
     glUniform2f(_uStripeOffset, r->textureOffset.x, r->textureOffset.y);
     const GlMesh& m = _meshes.Get(r->mesh);
     glBindVertexArray(m.vao);
-    glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
+    drawElements(m.indexCount);
   };
   for (auto* r : opaque) draw(r);
 
@@ -156,7 +165,7 @@ void GlRenderer::Render(const engine::World& world, int width, int height) {
       const engine::Mat4 model =
           glm::scale(glm::translate(engine::Mat4(1.0f), p.position), engine::Vec3(p.size * (0.3f + 0.7f * k)));
       glUniformMatrix4fv(_uModel, 1, GL_FALSE, &model[0][0]);
-      glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
+      drawElements(m.indexCount);
     }
   }
   glEnable(GL_BLEND);
@@ -168,4 +177,5 @@ void GlRenderer::Render(const engine::World& world, int width, int height) {
   glBindVertexArray(0);
   glUseProgram(0);
   glFrontFace(GL_CCW);
+  _stats.cpuMs = ThreadCpuMs() - cpuStart - _stats.drawMs;
 }
