@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/scene/enabled_list.h"
 #include "engine/scene/scene_object.h"
 
 namespace {
@@ -81,18 +83,21 @@ void main() {
 }
 )";
 
+// Asks for every cache line of `object` ahead of its use.
+template <class T>
+void Prefetch(const T* object) {
+  const char* at = reinterpret_cast<const char*>(object);
+  for (size_t line = 0; line < sizeof(T); line += 64) __builtin_prefetch(at + line);
+}
+
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
-// The unit shape scaled by `size`, moved to `center`, under `world`.
-void SetShape(GlRenderer::Instance& in, const engine::Mat4& world, const engine::Vec3& center,
-              const engine::Vec3& size, const engine::Color& color) {
-  const engine::Vec3 c0 = engine::Vec3(world[0]) * size.x, c1 = engine::Vec3(world[1]) * size.y,
-                     c2 = engine::Vec3(world[2]) * size.z;
-  const engine::Vec3 t = engine::Vec3(world * engine::Vec4(center, 1.0f));
+// A shape's world matrix (linear part and translation) and colour.
+void SetShape(GlRenderer::Instance& in, const glm::mat3& linear, const engine::Vec3& t, const engine::Color& color) {
   for (int r = 0; r < 3; ++r) {
-    in.rows[r * 4 + 0] = c0[r];
-    in.rows[r * 4 + 1] = c1[r];
-    in.rows[r * 4 + 2] = c2[r];
+    in.rows[r * 4 + 0] = linear[0][r];
+    in.rows[r * 4 + 1] = linear[1][r];
+    in.rows[r * 4 + 2] = linear[2][r];
     in.rows[r * 4 + 3] = t[r];
   }
   in.color[0] = ToByte(color.r);
@@ -162,6 +167,12 @@ void GlRenderer::Shutdown() {
   _program = 0;
 }
 
+bool GlRenderer::InView(const engine::Vec3& centre, float radius) const {
+  for (const engine::Vec4& p : _planes)
+    if (glm::dot(engine::Vec3(p), centre) + p.w < -radius) return false;
+  return true;
+}
+
 int GlRenderer::Classify(engine::MeshShape mesh, const Instance& in, const engine::Vec3& eye, float focal) {
   const ShapeBounds b = GlMeshes::Bounds(mesh);
   const engine::Vec3 c0(in.rows[0], in.rows[4], in.rows[8]), c1(in.rows[1], in.rows[5], in.rows[9]),
@@ -170,11 +181,9 @@ int GlRenderer::Classify(engine::MeshShape mesh, const Instance& in, const engin
   // Bounds the box however the matrix rotates or shears it.
   const float radius =
       glm::length(c0) * b.halfExtents.x + glm::length(c1) * b.halfExtents.y + glm::length(c2) * b.halfExtents.z;
-  for (const engine::Vec4& p : _planes) {
-    if (glm::dot(engine::Vec3(p), centre) + p.w < -radius) {
-      ++_stats.culled;
-      return -1;
-    }
+  if (!InView(centre, radius)) {
+    ++_stats.culled;
+    return -1;
   }
   const int kind = static_cast<int>(GlMeshes::Index(mesh)) * 2;
   const float distance = glm::length(centre - eye);
@@ -189,6 +198,44 @@ int GlRenderer::Classify(engine::MeshShape mesh, const Instance& in, const engin
     return kind + 1;
   }
   return kind;
+}
+
+void GlRenderer::AddShape(engine::MeshShape mesh, const Instance& in, bool seeThrough, const engine::Vec3& origin,
+                          const engine::Vec3& eye, float focal) {
+  const int kind = _batching ? Classify(mesh, in, eye, focal) : static_cast<int>(GlMeshes::Index(mesh)) * 2;
+  if (kind < 0) return;
+  ++_stats.instances;
+  if (seeThrough) {
+    _seeThrough.push_back({glm::length(origin - eye), static_cast<uint8_t>(kind), in});
+  } else if (_batching) {
+    _opaque[kind].push_back(in);
+  } else {
+    _ordered.push_back(in);
+    _orderedKinds.push_back(static_cast<uint8_t>(kind));
+  }
+}
+
+ShapeBounds GlRenderer::AddRenderer(const engine::MeshRenderer& r, const glm::mat3& parentLinear,
+                                    const engine::Vec3& parentT, const engine::Vec3& eye, float focal) {
+  const engine::Transform& t = r.Owner().GetTransform();
+  const glm::mat3 rotation = glm::mat3_cast(t.LocalRotation());
+  const engine::Vec3 scale = t.LocalScale();
+  // The shape in its parent's space: linear part and centre.
+  const glm::mat3 local(rotation[0] * (scale.x * r.size.x), rotation[1] * (scale.y * r.size.y),
+                        rotation[2] * (scale.z * r.size.z));
+  const engine::Vec3 localT = t.LocalPosition() + rotation * (scale * r.center);
+  Instance in;
+  SetShape(in, parentLinear * local, parentLinear * localT + parentT, r.color);
+  in.stripe[0] = r.textureScale.x;
+  in.stripe[1] = r.textureScale.y;
+  in.stripe[2] = r.textureOffset.x;
+  in.stripe[3] = r.textureOffset.y;
+  AddShape(r.mesh, in, r.color.a < 0.999f, parentLinear * t.LocalPosition() + parentT, eye, focal);
+  // Its bounding cube in the parent's space, for the run's bounds.
+  const ShapeBounds b = GlMeshes::Bounds(r.mesh);
+  const float radius = glm::length(local[0]) * b.halfExtents.x + glm::length(local[1]) * b.halfExtents.y +
+                       glm::length(local[2]) * b.halfExtents.z;
+  return {localT + local * b.center, engine::Vec3(radius)};
 }
 
 void GlRenderer::Gather(const engine::World& world, const engine::Mat4& viewProj, const engine::Vec3& eye,
@@ -206,39 +253,81 @@ void GlRenderer::Gather(const engine::World& world, const engine::Mat4& viewProj
   _ordered.clear();
   _orderedKinds.clear();
   _seeThrough.clear();
-  auto add = [&](engine::MeshShape mesh, const Instance& in, bool seeThrough, const engine::Vec3& origin) {
-    const int kind = _batching ? Classify(mesh, in, eye, focal) : static_cast<int>(GlMeshes::Index(mesh)) * 2;
-    if (kind < 0) return;
-    ++_stats.instances;
-    if (seeThrough) {
-      _seeThrough.push_back({glm::length(origin - eye), static_cast<uint8_t>(kind), in});
-    } else if (_batching) {
-      _opaque[kind].push_back(in);
-    } else {
-      _ordered.push_back(in);
-      _orderedKinds.push_back(static_cast<uint8_t>(kind));
-    }
-  };
 
-  Instance in{};
-  for (engine::MeshRenderer* r : engine::MeshRenderer::All(world)) {
-    const engine::Mat4 w = r->GetTransform().LocalToWorld();
-    SetShape(in, w, r->center, r->size, r->color);
-    in.stripe[0] = r->textureScale.x;
-    in.stripe[1] = r->textureScale.y;
-    in.stripe[2] = r->textureOffset.x;
-    in.stripe[3] = r->textureOffset.y;
-    add(r->mesh, in, r->color.a < 0.999f, engine::Vec3(w[3]));
+  // The list of shapes and its runs are kept while no renderer was enabled or
+  // disabled (then every kept pointer is still a live, enabled renderer).
+  const uint64_t version = engine::EnabledList<engine::MeshRenderer>::Version(world);
+  if (&world != _listWorld || version != _listVersion) {
+    _shapes = engine::MeshRenderer::All(world);
+    _listWorld = &world;
+    _listVersion = version;
+    _runs.clear();
+    for (uint32_t i = 0; i < _shapes.size(); ++i) {
+      const engine::SceneObject* parent = _shapes[i]->Owner().Parent();
+      if (_runs.empty() || _runs.back().parent != parent) _runs.push_back({parent, i, 0});
+      ++_runs.back().count;
+    }
   }
+
+  // A shape's world matrix is its parent's times its own local one (what
+  // Transform::LocalToWorld composes), written out here, so the parent's
+  // matrix is asked for once per run instead of walking the chain per part.
+  for (size_t k = 0; k < _runs.size(); ++k) {
+    Run& run = _runs[k];
+    // The objects are scattered in memory; asking for them a few entries ahead
+    // overlaps the waits instead of taking them one by one.
+    if (k + 4 < _runs.size() && _runs[k + 4].parent) Prefetch(&_runs[k + 4].parent->GetTransform());
+    const engine::Mat4 p = run.parent ? run.parent->GetTransform().LocalToWorld() : engine::Mat4(1.0f);
+    const glm::mat3 parentLinear(p);
+    const engine::Vec3 parentT(p[3]);
+    if (_batching && run.radius >= 0.0f) {
+      // The norm of the parent's linear part is at most its Frobenius norm.
+      const float stretch = std::sqrt(glm::dot(parentLinear[0], parentLinear[0]) +
+                                      glm::dot(parentLinear[1], parentLinear[1]) +
+                                      glm::dot(parentLinear[2], parentLinear[2]));
+      if (!InView(parentLinear * run.centre + parentT, run.radius * stretch)) {
+        _stats.culled += static_cast<int>(run.count);
+        continue;
+      }
+    }
+    engine::Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    bool moved = false;
+    const uint32_t end = run.first + run.count;
+    for (uint32_t i = run.first; i < end; ++i) {
+      if (i + 16 < end) __builtin_prefetch(_shapes[i + 16]);
+      if (i + 8 < end) Prefetch(&_shapes[i + 8]->Owner());
+      const engine::MeshRenderer* r = _shapes[i];
+      const engine::SceneObject& owner = r->Owner();
+      if (owner.Parent() == run.parent) {
+        const ShapeBounds b = AddRenderer(*r, parentLinear, parentT, eye, focal);
+        lo = glm::min(lo, b.center - b.halfExtents);
+        hi = glm::max(hi, b.center + b.halfExtents);
+      } else {
+        // Moved under another parent since the runs were made: drawn from its
+        // own parent now, and the runs are made again next frame.
+        moved = true;
+        const engine::Mat4 own = owner.Parent() ? owner.Parent()->GetTransform().LocalToWorld() : engine::Mat4(1.0f);
+        AddRenderer(*r, glm::mat3(own), engine::Vec3(own[3]), eye, focal);
+      }
+    }
+    if (moved) {
+      _listWorld = nullptr;
+      run.radius = -1.0f;
+    } else {
+      // Room for parts that move within their model while it is out of view.
+      run.centre = (lo + hi) * 0.5f;
+      run.radius = glm::length(hi - lo) * 0.5f * 1.1f + 0.25f;
+    }
+  }
+
   // Particles: small opaque shapes that shrink over their lives.
-  in.stripe[0] = in.stripe[1] = in.stripe[2] = in.stripe[3] = 0.0f;
+  Instance in{};
   for (engine::ParticleSystem* ps : engine::ParticleSystem::All(world)) {
     const engine::Color color{ps->color.r, ps->color.g, ps->color.b, 1.0f};
     for (const engine::Particle& p : ps->Particles()) {
       const float k = 1.0f - p.age / p.lifetime;
-      SetShape(in, glm::translate(engine::Mat4(1.0f), p.position), engine::Vec3(0.0f),
-               engine::Vec3(p.size * (0.3f + 0.7f * k)), color);
-      add(ps->shape, in, false, p.position);
+      SetShape(in, glm::mat3(p.size * (0.3f + 0.7f * k)), p.position, color);
+      AddShape(ps->shape, in, false, p.position, eye, focal);
     }
   }
 }
@@ -326,7 +415,10 @@ void GlRenderer::Render(const engine::World& world, int width, int height) {
   const engine::Vec3 eye = cam->GetTransform().Position();
   const engine::Vec3 light = glm::normalize(engine::Vec3(-0.4f, -1.0f, 0.35f));
   const float focal = static_cast<float>(height) / (2.0f * std::tan(glm::radians(cam->fieldOfView) * 0.5f));
+  const double g0 = ThreadCpuMs();
   Gather(world, viewProj, eye, focal);
+  static double tG = 0, tS = 0; static long nG = 0;
+  tG += ThreadCpuMs() - g0;
 
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
@@ -337,7 +429,10 @@ void GlRenderer::Render(const engine::World& world, int width, int height) {
   glUniform3fv(_uLightDir, 1, &light.x);
   glUniform3fv(_uEye, 1, &eye.x);
   glUniform4f(_uFog, sky.r, sky.g, sky.b, 1.0f / std::max(50.0f, cam->farClipPlane * 0.6f));
+  const double s0 = ThreadCpuMs();
   Submit();
+  tS += ThreadCpuMs() - s0 - _stats.drawMs;
+  if (++nG % 100 == 0) engine::log::Error("TIMING gather " + std::to_string(tG / nG) + " submit " + std::to_string(tS / nG));
   glBindVertexArray(0);
   glUseProgram(0);
   glFrontFace(GL_CCW);

@@ -16,6 +16,7 @@
 
 #include "desktop/gl_meshes.h"
 #include "desktop/render_stats.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/world.h"
 
 class GlRenderer {
@@ -45,6 +46,15 @@ class GlRenderer {
     size_t offset;     // bytes into the instance buffer
     int count;
   };
+  // Consecutive shapes (in enable order) under one parent object: the parts of
+  // one model. Its bounds, in the parent's space, are those of the last frame
+  // it was gathered; a run out of view is skipped without reading its parts.
+  struct Run {
+    const engine::SceneObject* parent;
+    uint32_t first, count;  // into _shapes
+    engine::Vec3 centre{0.0f};
+    float radius = -1.0f;   // < 0: not known yet
+  };
   struct SeeThrough {
     float distance;    // metres from the eye to the object, for back-to-front order
     uint8_t kind;
@@ -52,6 +62,15 @@ class GlRenderer {
   };
 
   void Gather(const engine::World& world, const engine::Mat4& viewProj, const engine::Vec3& eye, float focal);
+  // Files one shape (world matrix in `in`) into its bucket, unless it is not drawn.
+  void AddShape(engine::MeshShape mesh, const Instance& in, bool seeThrough, const engine::Vec3& origin,
+                const engine::Vec3& eye, float focal);
+  // Files a renderer's shape under a parent of that world matrix; returns the
+  // shape's bounding cube in the parent's space.
+  ShapeBounds AddRenderer(const engine::MeshRenderer& r, const glm::mat3& parentLinear, const engine::Vec3& parentT,
+                          const engine::Vec3& eye, float focal);
+  // Whether a sphere (world space, metres) reaches into the view.
+  bool InView(const engine::Vec3& centre, float radius) const;
   // Where a shape goes: its kind, or -1 when it is not drawn.
   int Classify(engine::MeshShape mesh, const Instance& in, const engine::Vec3& eye, float focal);
   void Submit();
@@ -62,6 +81,11 @@ class GlRenderer {
   GlMeshes _meshes;
   bool _batching = true;
   RenderStats _stats;
+
+  std::vector<engine::MeshRenderer*> _shapes;  // the enabled renderers as of _listVersion
+  std::vector<Run> _runs;
+  const engine::World* _listWorld = nullptr;
+  uint64_t _listVersion = 0;
 
   // Per-frame lists, kept to reuse their memory.
   std::vector<Instance> _opaque[GlMeshes::kShapes * 2];  // batched: a bucket per kind
