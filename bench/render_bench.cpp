@@ -6,7 +6,10 @@
 //       --benchmark_filter=BM_RenderFrame      (one line)
 //
 // BM_RenderFrame/N steps the level (the autoplayer steering) and draws it for
-// 300 frames of 1280 × 720 with the F3 overlay on. Counters, per frame:
+// 300 frames of 1280 × 720 with the F3 overlay on, from the game's camera;
+// BM_RenderFrameOverview/N from high over the city, nearly all of it in view
+// (60 frames).
+// Counters, per frame:
 //   renderer_cpu_ms  the renderer's own work on the main thread (gathering,
 //                    culling, grouping, instance data, buffer uploads, state):
 //                    thread CPU time of GlRenderer::Render minus the time inside
@@ -15,8 +18,8 @@
 //   draw_calls       scene and UI draw calls
 //   frame_ms         the whole frame: game step, drawing, glFinish and swap
 //   step_ms, draw_ms (inside the draw calls), instances, culled, far
-// DINOHERD_RENDER_SHOT=FILE writes a PNG of the last frame of each case
-// (FILE with the case's N before the extension).
+// DINOHERD_RENDER_SHOT=FILE writes a PNG of one more frame after each case
+// (FILE with the case's N, and "overview", before the extension).
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
@@ -34,6 +37,7 @@
 #include "desktop/stats_overlay.h"
 #include "desktop/ui_drawer.h"
 #include "engine/input/screen.h"
+#include "engine/render/camera.h"
 
 namespace {
 
@@ -89,7 +93,10 @@ double MsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
-void BM_RenderFrame(benchmark::State& state) {
+// `overview`: the camera is lifted over the city after every step so that
+// nearly the whole map is in view (the renderer's worst case) instead of the
+// game camera's close view of the player's herd.
+void RenderFrames(benchmark::State& state, bool overview) {
   const int target = static_cast<int>(state.range(0));
   BenchWindow win;
   if (!win.error.empty()) return state.SkipWithError(win.error.c_str());
@@ -118,6 +125,10 @@ void BM_RenderFrame(benchmark::State& state) {
     world.Step(FRAME);
     bot.AfterFrame();
     const double step = MsSince(start);
+    if (engine::Camera* cam = engine::Camera::Main(world); cam && overview) {
+      cam->GetTransform().SetPosition({0.0f, 150.0f, -165.0f});
+      cam->GetTransform().LookAt({0.0f, 0.0f, -10.0f});
+    }
     renderer.Render(world, WIDTH, HEIGHT);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -134,7 +145,16 @@ void BM_RenderFrame(benchmark::State& state) {
     lastFrameMs = MsSince(start);
     return step;
   };
-  for (int i = 0; i < WARMUP_FRAMES; ++i) frame();
+  // The level warms up as BM_Frame's does; the renderer needs only a few frames.
+  for (int i = 0; i < WARMUP_FRAMES; ++i) {
+    if (i + 10 < WARMUP_FRAMES) {
+      bot.BeforeFrame();
+      world.Step(FRAME);
+      bot.AfterFrame();
+    } else {
+      frame();
+    }
+  }
 
   for (auto _ : state) {
     stepMs += frame();
@@ -161,12 +181,17 @@ void BM_RenderFrame(benchmark::State& state) {
   if (const char* shot = std::getenv("DINOHERD_RENDER_SHOT"); shot && *shot) {
     std::string path = shot;
     const size_t dot = path.rfind('.');
-    path.insert(dot == std::string::npos ? path.size() : dot, "_" + std::to_string(target));
+    path.insert(dot == std::string::npos ? path.size() : dot,
+                (overview ? "_overview_" : "_") + std::to_string(target));
     frame(path);
   }
   renderer.Shutdown();
   app->Quit();
 }
+void BM_RenderFrame(benchmark::State& state) { RenderFrames(state, false); }
+void BM_RenderFrameOverview(benchmark::State& state) { RenderFrames(state, true); }
 BENCHMARK(BM_RenderFrame)->Arg(500)->Arg(2000)->Arg(10000)->Iterations(300)->Unit(benchmark::kMillisecond);
+// Fewer frames: the software rasteriser takes seconds over a whole city of 10,000.
+BENCHMARK(BM_RenderFrameOverview)->Arg(2000)->Arg(10000)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
