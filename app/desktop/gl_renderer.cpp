@@ -294,8 +294,8 @@ void GlRenderer::Gather(const engine::World& world, const engine::Mat4& viewProj
     bool moved = false;
     const uint32_t end = run.first + run.count;
     for (uint32_t i = run.first; i < end; ++i) {
-      if (i + 16 < end) __builtin_prefetch(_shapes[i + 16]);
-      if (i + 8 < end) Prefetch(&_shapes[i + 8]->Owner());
+      if (i + 16 < _shapes.size()) __builtin_prefetch(_shapes[i + 16]);
+      if (i + 8 < _shapes.size()) Prefetch(&_shapes[i + 8]->Owner());
       const engine::MeshRenderer* r = _shapes[i];
       const engine::SceneObject& owner = r->Owner();
       if (owner.Parent() == run.parent) {

@@ -13,7 +13,8 @@ void StatsOverlay::Draw(const RenderStats& scene, double seconds) {
   }
   if (!_shown) return;
   const double fps = _frameSum > 0.0 ? static_cast<double>(_frames.size()) / _frameSum : 0.0;
-  ImGui::SetNextWindowPos(ImVec2(8, 8));
+  // Bottom-left: the menus keep the corners above and the power button the right.
+  ImGui::SetNextWindowPos(ImVec2(8.0f, ImGui::GetIO().DisplaySize.y - 8.0f), ImGuiCond_Always, ImVec2(0.0f, 1.0f));
   ImGui::SetNextWindowBgAlpha(0.6f);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |

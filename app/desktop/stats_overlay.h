@@ -1,6 +1,6 @@
 #pragma once
 // The F3 overlay: frames per second and what the last frame cost the renderer,
-// in a small box at the top-left corner, drawn with ImGui over everything.
+// in a small box at the bottom-left corner, drawn with ImGui.
 #include <deque>
 
 #include "desktop/render_stats.h"
