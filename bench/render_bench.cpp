@@ -17,7 +17,8 @@
 //                    nor its vertex stage (which Mesa runs inside the call) count
 //   draw_calls       scene and UI draw calls
 //   frame_ms         the whole frame: game step, drawing, glFinish and swap
-//   step_ms, draw_ms (inside the draw calls), instances, culled, far
+//   step_ms, draw_ms (inside the draw calls), instances, culled, far,
+//   list_reads_% (frames that read the renderer list again: one was enabled or disabled)
 // DINOHERD_RENDER_SHOT=FILE writes a PNG of one more frame after each case
 // (FILE with the case's N, and "overview", before the extension).
 #include <SDL.h>
@@ -118,7 +119,7 @@ void RenderFrames(benchmark::State& state, bool overview) {
   overlay.Show(true);
 
   double stepMs = 0, cpuMs = 0, drawMs = 0, frameMs = 0, lastFrameMs = 0;
-  long frames = 0, drawCalls = 0, instances = 0, culled = 0, simplified = 0;
+  long frames = 0, rebuilds = 0, drawCalls = 0, instances = 0, culled = 0, simplified = 0;
   auto frame = [&](const std::string& shot = "") {
     const auto start = std::chrono::steady_clock::now();
     bot.BeforeFrame();
@@ -166,6 +167,7 @@ void RenderFrames(benchmark::State& state, bool overview) {
     instances += s.instances;
     culled += s.culled;
     simplified += s.simplified;
+    rebuilds += s.listRebuilt;
     ++frames;
   }
   const double n = frames ? static_cast<double>(frames) : 1.0;
@@ -177,6 +179,7 @@ void RenderFrames(benchmark::State& state, bool overview) {
   state.counters["instances"] = static_cast<double>(instances) / n;
   state.counters["culled"] = static_cast<double>(culled) / n;
   state.counters["far"] = static_cast<double>(simplified) / n;
+  state.counters["list_reads_%"] = 100.0 * static_cast<double>(rebuilds) / n;
   state.counters["dinos"] = CountDinos(world);
   if (const char* shot = std::getenv("DINOHERD_RENDER_SHOT"); shot && *shot) {
     std::string path = shot;

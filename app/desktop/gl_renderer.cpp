@@ -259,6 +259,7 @@ void GlRenderer::Gather(const engine::World& world, const engine::Mat4& viewProj
   const uint64_t version = engine::EnabledList<engine::MeshRenderer>::Version(world);
   if (&world != _listWorld || version != _listVersion) {
     _shapes = engine::MeshRenderer::All(world);
+    _stats.listRebuilt = true;
     _listWorld = &world;
     _listVersion = version;
     _runs.clear();

@@ -8,6 +8,7 @@ struct RenderStats {
   int instances = 0;       // shapes submitted
   int culled = 0;          // shapes outside the view, not submitted
   int simplified = 0;      // shapes drawn with the far (low-poly) mesh
+  bool listRebuilt = false;  // the list of renderers was read again (one was enabled or disabled)
   double cpuMs = 0.0;      // the renderer's own work on this thread, draw calls excluded
   double drawMs = 0.0;     // inside the draw calls: the driver, and a software rasteriser's vertex stage
 };
