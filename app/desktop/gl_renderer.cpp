@@ -277,7 +277,11 @@ void GlRenderer::Gather(const engine::World& world, const engine::Mat4& viewProj
     Run& run = _runs[k];
     // The objects are scattered in memory; asking for them a few entries ahead
     // overlaps the waits instead of taking them one by one.
-    if (k + 4 < _runs.size() && _runs[k + 4].parent) Prefetch(&_runs[k + 4].parent->GetTransform());
+    // The parent's matrix reads up its chain (the model's root moved): the
+    // parent eight runs ahead, its own parent four runs ahead.
+    if (k + 8 < _runs.size() && _runs[k + 8].parent) Prefetch(_runs[k + 8].parent);
+    if (k + 4 < _runs.size() && _runs[k + 4].parent && _runs[k + 4].parent->Parent())
+      Prefetch(_runs[k + 4].parent->Parent());
     const engine::Mat4 p = run.parent ? run.parent->GetTransform().LocalToWorld() : engine::Mat4(1.0f);
     const glm::mat3 parentLinear(p);
     const engine::Vec3 parentT(p[3]);
