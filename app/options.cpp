@@ -65,7 +65,8 @@ const char* Usage() {
          "  --report json      with --autoplay, print one JSON record per level on stdout\n"
          "  --stage NAME       a staged scene to look at: rival-right (a rival herd off screen to the\n"
          "                     right), win or lose (the page after a level)\n"
-         "  --dev              development build: services log categories on, forced A/B samples\n";
+         "  --dev              development build: services log categories on, forced A/B samples\n"
+         "  --no-batching      draw every shape with its own call, all at full detail (to compare pictures)\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -103,6 +104,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       if (!ParsePress(v, key))
         return error = "--press needs KEY@FRAME or KEY@FROM-TO, got '" + std::string(v) + "'", std::nullopt;
       o.presses.push_back(key);
+    } else if (a == "--no-batching") {
+      o.batching = false;
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--data") {

@@ -33,6 +33,7 @@ struct Options {
   std::string report;     // "json" for one record per level on stdout (with autoplay)
   bool inMemoryPrefs = false;  // not a command-line option: benches that must leave nothing on disk
   std::string stage;      // a staged scene for screenshots and window tests (see stage.h)
+  bool batching = true;   // false: the renderer draws every shape with its own call (--no-batching)
   bool dev = false;       // development build behaviour (verbose services logs, forced A/B samples)
 };
 

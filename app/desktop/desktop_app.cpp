@@ -16,6 +16,7 @@
 #include "desktop/quit_dialog.h"
 #include "desktop/screenshot.h"
 #include "desktop/services_screens.h"
+#include "desktop/stats_overlay.h"
 #include "desktop/ui_drawer.h"
 #include "stage.h"
 #include "engine/input/gesture_dispatcher.h"
@@ -120,6 +121,8 @@ int RunDesktop(GameApp& app, const Options& options) {
 
   GlRenderer renderer;
   if (!renderer.Init()) return 1;
+  renderer.SetBatching(options.batching);
+  StatsOverlay stats;  // F3
   UiDrawer uiDrawer;
   uiDrawer.LoadFont();
   ServicesScreens::Add(app.GetWorld());  // the stand-ins' own screens (ads, rating prompt)
@@ -166,6 +169,9 @@ int RunDesktop(GameApp& app, const Options& options) {
       if (keys.QuitAsked() && e.type != SDL_QUIT) continue;
       switch (e.type) {
         case SDL_QUIT: running = false; break;
+        case SDL_KEYDOWN:
+          if (e.key.keysym.sym == SDLK_F3 && !e.key.repeat) stats.Toggle();
+          break;
         // The mouse is pointer 0; touches would arrive twice (SDL also
         // synthesises mouse events from them), so mouse events from touch are skipped.
         case SDL_MOUSEBUTTONDOWN:
@@ -196,6 +202,7 @@ int RunDesktop(GameApp& app, const Options& options) {
     const Uint64 now = SDL_GetPerformanceCounter();
     float dt = static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency());
     last = now;
+    const double realSeconds = dt;
     if (shooting || bot) dt = kFrame;
     if (keys.QuitConfirmed()) running = false;
     devices.Update();
@@ -214,12 +221,18 @@ int RunDesktop(GameApp& app, const Options& options) {
     ImGui::NewFrame();
     uiDrawer.Draw(world, w, h);
     DrawQuitDialog(keys, w, h);
+    stats.Draw(renderer.Stats(), realSeconds);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    stats.CountUi(ImGui::GetDrawData());
 
     ++frame;
     if (shooting && frame >= shotFrame) {
       if (!WriteScreenshot(options.screenshot, w, h)) exitCode = 1;
+      const RenderStats& s = renderer.Stats();
+      engine::log::Info("renderer: " + std::to_string(s.drawCalls) + " draw calls, " + std::to_string(s.instances) +
+                        " shapes drawn, " + std::to_string(s.culled) + " culled, " + std::to_string(s.simplified) +
+                        " far");
       running = false;
     }
     SDL_GL_SwapWindow(win.window);

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -67,35 +68,41 @@ std::vector<std::array<float, 4>> HemisphereRows(float yCentre, bool top, int ro
   return out;
 }
 
-MeshData Sphere() {
+// Detail of the round shapes: segments around y, rows from pole to pole.
+struct Detail {
+  int segments, rows;
+};
+constexpr Detail kFull{20, 12}, kFar{8, 4};
+
+MeshData Sphere(Detail d) {
   std::vector<std::array<float, 4>> rows;
-  const int n = 12;
-  for (int k = 0; k <= n; ++k) {
-    const float phi = static_cast<float>(M_PI) * (static_cast<float>(k) / n - 0.5f);
+  for (int k = 0; k <= d.rows; ++k) {
+    const float phi = static_cast<float>(M_PI) * (static_cast<float>(k) / static_cast<float>(d.rows) - 0.5f);
     rows.push_back({0.5f * std::cos(phi), 0.5f * std::sin(phi), std::cos(phi), std::sin(phi)});
   }
-  return Revolve(rows, 20);
+  return Revolve(rows, d.segments);
 }
 
-MeshData Capsule() {
-  auto rows = HemisphereRows(-0.5f, false, 6);
-  auto top = HemisphereRows(0.5f, true, 6);
+MeshData Capsule(Detail d) {
+  auto rows = HemisphereRows(-0.5f, false, d.rows / 2);
+  auto top = HemisphereRows(0.5f, true, d.rows / 2);
   std::reverse(top.begin(), top.end());
   rows.insert(rows.end(), top.begin(), top.end());
-  return Revolve(rows, 20);
+  return Revolve(rows, d.segments);
 }
 
-MeshData Cylinder() {
-  MeshData m = Revolve({{0.5f, -1.0f, 1, 0}, {0.5f, 1.0f, 1, 0}}, 20);
+MeshData Cylinder(Detail d) {
+  const int n = d.segments;
+  MeshData m = Revolve({{0.5f, -1.0f, 1, 0}, {0.5f, 1.0f, 1, 0}}, n);
   for (float y : {-1.0f, 1.0f}) {
     const unsigned centre = static_cast<unsigned>(m.v.size());
     const float ny = y > 0 ? 1.0f : -1.0f;
     m.v.push_back({0, y, 0, 0, ny, 0});
-    for (int s = 0; s <= 20; ++s) {
-      const float a = 2.0f * static_cast<float>(M_PI) * static_cast<float>(s) / 20.0f;
+    for (int s = 0; s <= n; ++s) {
+      const float a = 2.0f * static_cast<float>(M_PI) * static_cast<float>(s) / static_cast<float>(n);
       m.v.push_back({0.5f * std::cos(a), y, 0.5f * std::sin(a), 0, ny, 0});
     }
-    for (unsigned s = 0; s < 20; ++s) {
+    for (unsigned s = 0; s < static_cast<unsigned>(n); ++s) {
       if (y > 0) {
         m.i.insert(m.i.end(), {centre, centre + 2 + s, centre + 1 + s});
       } else {
@@ -106,9 +113,10 @@ MeshData Cylinder() {
   return m;
 }
 
-MeshData Cone() {
+MeshData Cone(Detail d) {
   const float slope = 0.5f / std::sqrt(1.25f);
-  return Revolve({{0.5f, 0.0f, 1.0f / std::sqrt(1.25f), slope}, {0.0f, 1.0f, 1.0f / std::sqrt(1.25f), slope}}, 20);
+  return Revolve({{0.5f, 0.0f, 1.0f / std::sqrt(1.25f), slope}, {0.0f, 1.0f, 1.0f / std::sqrt(1.25f), slope}},
+                 d.segments);
 }
 
 MeshData Plane() {
@@ -140,20 +148,40 @@ GlMesh Upload(const MeshData& d) {
 }  // namespace
 
 bool GlMeshes::Create() {
-  _meshes[static_cast<size_t>(engine::MeshShape::Cube)] = Upload(Cube());
-  _meshes[static_cast<size_t>(engine::MeshShape::Sphere)] = Upload(Sphere());
-  _meshes[static_cast<size_t>(engine::MeshShape::Capsule)] = Upload(Capsule());
-  _meshes[static_cast<size_t>(engine::MeshShape::Cylinder)] = Upload(Cylinder());
-  _meshes[static_cast<size_t>(engine::MeshShape::Plane)] = Upload(Plane());
-  _meshes[static_cast<size_t>(engine::MeshShape::Cone)] = Upload(Cone());
+  using engine::MeshShape;
+  auto set = [this](MeshShape shape, const MeshData& full, const MeshData* far) {
+    _full[Index(shape)] = Upload(full);
+    if (far) _far[Index(shape)] = Upload(*far);
+  };
+  set(MeshShape::Cube, Cube(), nullptr);
+  set(MeshShape::Plane, Plane(), nullptr);
+  const MeshData sphere = Sphere(kFar), capsule = Capsule(kFar), cylinder = Cylinder(kFar), cone = Cone(kFar);
+  set(MeshShape::Sphere, Sphere(kFull), &sphere);
+  set(MeshShape::Capsule, Capsule(kFull), &capsule);
+  set(MeshShape::Cylinder, Cylinder(kFull), &cylinder);
+  set(MeshShape::Cone, Cone(kFull), &cone);
   return glGetError() == GL_NO_ERROR;
 }
 
 void GlMeshes::Destroy() {
-  for (auto& m : _meshes) {
-    glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ebo);
-    glDeleteVertexArrays(1, &m.vao);
-    m = {};
+  for (auto* list : {&_full, &_far}) {
+    for (auto& m : *list) {
+      if (!m.vao) continue;
+      glDeleteBuffers(1, &m.vbo);
+      glDeleteBuffers(1, &m.ebo);
+      glDeleteVertexArrays(1, &m.vao);
+      m = {};
+    }
+  }
+}
+
+ShapeBounds GlMeshes::Bounds(engine::MeshShape shape) {
+  using engine::MeshShape;
+  switch (shape) {
+    case MeshShape::Capsule:
+    case MeshShape::Cylinder: return {{0.0f, 0.0f, 0.0f}, {0.5f, 1.0f, 0.5f}};
+    case MeshShape::Plane: return {{0.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.5f}};
+    case MeshShape::Cone: return {{0.0f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.5f}};
+    default: return {};
   }
 }

@@ -6,6 +6,7 @@
 // The entries live in a registry of the world, so two worlds never see each
 // other's components. Removal is lazy, swept when the list is read, so thousands of components going
 // away at once (a map being rebuilt) cost one sweep instead of one search each.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -17,6 +18,7 @@ namespace engine {
 struct EnabledMark {
   bool listed = false;
   unsigned generation = 0;
+  uint64_t* version = nullptr;  // the list's version in the component's world, once enabled
 };
 
 template <class T>
@@ -25,11 +27,24 @@ class EnabledList {
   static void Enabled(T& c, EnabledMark& mark) {
     // A fresh entry on every enable keeps the enable order; an older entry of
     // the same component carries an old generation and is swept.
+    List& list = c.GetWorld().template Registry<List>();
+    ++list.version;
     mark.listed = true;
     ++mark.generation;
-    c.GetWorld().template Registry<List>().entries.push_back({Ref<T>(&c), &mark, mark.generation});
+    mark.version = &list.version;
+    list.entries.push_back({Ref<T>(&c), &mark, mark.generation});
   }
-  static void Disabled(EnabledMark& mark) { mark.listed = false; }
+  static void Disabled(EnabledMark& mark) {
+    if (mark.version) ++*mark.version;
+    mark.listed = false;
+  }
+  // Changes whenever a component of the type is enabled or disabled in `world`
+  // (destruction disables first): a reader that kept the last list of Of() may
+  // use it again, pointers included, while this reads the same.
+  static uint64_t Version(const World& world) {
+    const List* found = world.FindRegistry<List>();
+    return found ? found->version : 0;
+  }
 
   // Enabled components of active objects in `world`.
   static std::vector<T*> Of(const World& world) {
@@ -54,6 +69,7 @@ class EnabledList {
   // This world's entries (a per-world registry).
   struct List {
     std::vector<Entry> entries;
+    uint64_t version = 1;
   };
 };
 
