@@ -135,7 +135,11 @@ float DinoFollower::BodyRadius() const {
 }
 
 bool DinoFollower::SpacingFrame() const {
-  return (GetWorld().GetTime().FrameCount() + static_cast<long>(Owner().InstanceId())) % SPACING_FRAMES == 0;
+  // Each member on its own frame, from a draw of its world's generator (object ids
+  // run across worlds, so a seed would not replay with them).
+  const BoidBehaviour* boid = _boid.Get();
+  const long phase = boid ? static_cast<long>(boid->noiseOffset * 1000) : 0;
+  return (GetWorld().GetTime().FrameCount() + phase) % SPACING_FRAMES == 0;
 }
 
 bool DinoFollower::CrowdedAhead() {
