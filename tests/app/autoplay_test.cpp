@@ -123,7 +123,9 @@ std::vector<nlohmann::json> CheckedLevels(const RunResult& r, int levels) {
   EXPECT_GE(wall, 0.0);
   // The closing line says how much faster than real time the run played.
   EXPECT_TRUE(total.contains("real_time_factor")) << r.lines.back();
-  if (wall >= 0.1) EXPECT_NEAR(total.value("real_time_factor", -1.0), seconds / wall, 0.02 * seconds / wall + 0.01);
+  if (wall >= 0.1) {
+    EXPECT_NEAR(total.value("real_time_factor", -1.0), seconds / wall, 0.02 * seconds / wall + 0.01);
+  }
   return out;
 }
 
