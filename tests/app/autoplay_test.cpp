@@ -95,7 +95,9 @@ std::vector<nlohmann::json> CheckedLevels(const RunResult& r, int levels) {
     EXPECT_TRUE(j["dragon_won"].is_boolean()) << r.lines[i];
     EXPECT_TRUE(j["character"].is_number_integer()) << r.lines[i];
     EXPECT_TRUE(j["unlocked"].is_array() && std::is_sorted(j["unlocked"].begin(), j["unlocked"].end())) << r.lines[i];
-    if (i > 0) EXPECT_GE(j["unlocked"].size(), out.back()["unlocked"].size()) << "unlocks are never taken back";
+    if (i > 0) {
+      EXPECT_GE(j["unlocked"].size(), out.back()["unlocked"].size()) << "unlocks are never taken back";
+    }
     const std::string result = j.value("result", "");
     EXPECT_TRUE(result == "win" || result == "lose") << r.lines[i];
     const double s = j.value("game_seconds", -1.0);
