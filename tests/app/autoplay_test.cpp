@@ -95,7 +95,9 @@ std::vector<nlohmann::json> CheckedLevels(const RunResult& r, int levels) {
     EXPECT_TRUE(j["dragon_won"].is_boolean()) << r.lines[i];
     EXPECT_TRUE(j["character"].is_number_integer()) << r.lines[i];
     EXPECT_TRUE(j["unlocked"].is_array() && std::is_sorted(j["unlocked"].begin(), j["unlocked"].end())) << r.lines[i];
-    if (i > 0) EXPECT_GE(j["unlocked"].size(), out.back()["unlocked"].size()) << "unlocks are never taken back";
+    if (i > 0) {
+      EXPECT_GE(j["unlocked"].size(), out.back()["unlocked"].size()) << "unlocks are never taken back";
+    }
     const std::string result = j.value("result", "");
     EXPECT_TRUE(result == "win" || result == "lose") << r.lines[i];
     const double s = j.value("game_seconds", -1.0);
@@ -127,7 +129,9 @@ std::vector<nlohmann::json> CheckedLevels(const RunResult& r, int levels) {
   EXPECT_GE(wall, 0.0);
   // The closing line says how much faster than real time the run played.
   EXPECT_TRUE(total.contains("real_time_factor")) << r.lines.back();
-  if (wall >= 0.1) EXPECT_NEAR(total.value("real_time_factor", -1.0), seconds / wall, 0.02 * seconds / wall + 0.01);
+  if (wall >= 0.1) {
+    EXPECT_NEAR(total.value("real_time_factor", -1.0), seconds / wall, 0.02 * seconds / wall + 0.01);
+  }
   return out;
 }
 

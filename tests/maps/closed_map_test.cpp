@@ -298,14 +298,17 @@ TEST_P(SettledHerd, KeepsItsMembersApartAroundAndBehindTheLeaderInItsColour) {
   }
   EXPECT_GT(behind * 2, static_cast<int>(members.size())) << "most of the herd trails its leader";
 
-  // Every part of every body wears the herd colour, eyes and shadows excepted.
+  // Every part of every body wears the herd colour, eyes, shadows and a playable
+  // dinosaur's markings ("Accent" parts) excepted.
   const engine::Color herd = leader->Color();
   std::vector<const Dino*> dinos(members.begin(), members.end());
   dinos.push_back(leader);
   for (const Dino* d : dinos)
     for (const engine::MeshRenderer* r : d->Owner().GetComponentsInChildren<engine::MeshRenderer>(true)) {
       const std::string& part = r->Owner().Name();
-      if (part.rfind("Eye", 0) == 0 || part == "Shadow" || part == "Ring" || part == "Blinker") continue;
+      if (part.rfind("Eye", 0) == 0 || part.rfind("Accent", 0) == 0 || part == "Shadow" || part == "Ring" ||
+          part == "Blinker")
+        continue;
       EXPECT_EQ(r->GetColor(), herd) << d->Owner().Name() << "'s " << part;
     }
 }

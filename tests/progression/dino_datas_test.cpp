@@ -119,7 +119,9 @@ TEST(DinoDatas, TheShippedCatalogsAndStepTablesFitTogether) {
       EXPECT_TRUE(tpl->RootHas(typeid(SelectableCharacter))) << path;
       for (const auto& comp : tpl->Json()["components"]) {
         if (comp["type"] == "SelectableCharacter") nicknames.insert(comp["nickname"].get<std::string>());
-        if (comp["type"] == "DinoLeader") EXPECT_NE(comp.value("_power", 0), 0) << path;
+        if (comp["type"] == "DinoLeader") {
+          EXPECT_NE(comp.value("_power", 0), 0) << path;
+        }
       }
       water += d.value("_isWater", false);
     }

@@ -192,7 +192,13 @@ TEST_F(Level, WinAndLosePagesTellTheLevelAndWhatHappened) {
 
   Frames(2);  // the win menu binds its button in its start step
   ASSERT_TRUE(game->menuWin->bNext->Click());
-  ASSERT_TRUE(Until([this] { return game->state() == States::Home; })) << static_cast<int>(game->state());
+  // The unlock page follows; its gauge moves, then it offers next (or a claim) in turn.
+  ASSERT_TRUE(Until([this] {
+    MenuWin* w = game->menuWin.Get();
+    for (engine::Button* b : w->Owner().GetComponentsInChildren<engine::Button>())
+      if (b->IsInteractable() && (b == w->bNext.Get() || b->Owner().Name() == "BFree")) b->Click();
+    return game->state() == States::Home;
+  })) << static_cast<int>(game->state());
   Frames(2);
   Play();
   Mine()->Lose();

@@ -218,7 +218,9 @@ TEST_F(Markers, APoolGrowsOnlyWhenItMay) {
     EXPECT_EQ(served, tc.served);
     EXPECT_EQ(static_cast<int>(pool->pooledObjects.size()), std::max(tc.amount, tc.served));
     pool->DeactivateAllPooledObjects();
-    if (tc.served > 0) EXPECT_EQ(pool->GetPooledObject(), pool->pooledObjects[0].Get()) << "free again";
+    if (tc.served > 0) {
+      EXPECT_EQ(pool->GetPooledObject(), pool->pooledObjects[0].Get()) << "free again";
+    }
   }
 }
 
