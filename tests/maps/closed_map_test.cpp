@@ -298,19 +298,19 @@ TEST_P(SettledHerd, KeepsItsMembersApartAroundAndBehindTheLeaderInItsColour) {
   }
   EXPECT_GT(behind * 2, static_cast<int>(members.size())) << "most of the herd trails its leader";
 
-  // Every part of every member wears the herd colour, eyes and shadows excepted.
-  // The player's own dinosaur keeps the accents of its kind (belly, jaw, ...),
-  // so a player tells it apart; its body wears the herd colour.
+  // Every part of every body wears the herd colour, eyes, shadows and a playable
+  // dinosaur's markings ("Accent" parts) excepted.
   const engine::Color herd = leader->Color();
-  for (const Dino* d : members)
+  std::vector<const Dino*> dinos(members.begin(), members.end());
+  dinos.push_back(leader);
+  for (const Dino* d : dinos)
     for (const engine::MeshRenderer* r : d->Owner().GetComponentsInChildren<engine::MeshRenderer>(true)) {
       const std::string& part = r->Owner().Name();
-      if (part.rfind("Eye", 0) == 0 || part == "Shadow" || part == "Ring" || part == "Blinker") continue;
+      if (part.rfind("Eye", 0) == 0 || part.rfind("Accent", 0) == 0 || part == "Shadow" || part == "Ring" ||
+          part == "Blinker")
+        continue;
       EXPECT_EQ(r->GetColor(), herd) << d->Owner().Name() << "'s " << part;
     }
-  const engine::MeshRenderer* body = leader->Owner().GetComponentInChildren<engine::MeshRenderer>(true);
-  ASSERT_TRUE(body);
-  EXPECT_EQ(body->GetColor(), herd) << "the leader's body";
 }
 
 INSTANTIATE_TEST_SUITE_P(Committed, SettledHerd, ::testing::Values("Maps/Map0", "Maps/Map1"), MapName);

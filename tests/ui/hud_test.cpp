@@ -192,18 +192,13 @@ TEST_F(Level, WinAndLosePagesTellTheLevelAndWhatHappened) {
 
   Frames(2);  // the win menu binds its button in its start step
   ASSERT_TRUE(game->menuWin->bNext->Click());
-  // Later pages (the unlock gauge) lead on through "next" or their free claim.
-  for (int page = 0; page < 6 && game->state() != States::Home; ++page) {
-    Frames(90);
-    for (engine::Button* b : game->menuWin->Owner().GetComponentsInChildren<engine::Button>()) {
-      const std::string& name = b->Owner().Name();
-      if ((name == "BNext" || name == "BFree") && b->IsInteractable()) {
-        b->Click();
-        break;
-      }
-    }
-  }
-  ASSERT_TRUE(Until([this] { return game->state() == States::Home; })) << static_cast<int>(game->state());
+  // The unlock page follows; its gauge moves, then it offers next (or a claim) in turn.
+  ASSERT_TRUE(Until([this] {
+    MenuWin* w = game->menuWin.Get();
+    for (engine::Button* b : w->Owner().GetComponentsInChildren<engine::Button>())
+      if (b->IsInteractable() && (b == w->bNext.Get() || b->Owner().Name() == "BFree")) b->Click();
+    return game->state() == States::Home;
+  })) << static_cast<int>(game->state());
   Frames(2);
   Play();
   Mine()->Lose();
