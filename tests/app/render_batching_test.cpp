@@ -43,7 +43,11 @@ struct Shot {
 // Frame 150 of a seeded autoplayed level (the first herds under way), as the window draws it.
 void Take(const fs::path& dir, const std::string& name, bool batching, Shot& shot) {
   const std::string png = (dir / (name + ".png")).string(), log = (dir / (name + ".log")).string();
-  const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + Quote(DINOHERD_BINARY) +
+  // Under the sanitizers the window's system libraries (D-Bus, Mesa) keep a few
+  // allocations at exit; the game's own leaks are the in-process tests' job.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string cmd = "ASAN_OPTIONS=" + Quote(std::string(asan ? asan : "") + ":detect_leaks=0") +
+                          " xvfb-run -a -s '-screen 0 1280x720x24' " + Quote(DINOHERD_BINARY) +
                           " --autoplay --frames 150 --seed 5 --screenshot " + Quote(png) + " --prefs " +
                           Quote((dir / (name + ".sqlite")).string()) + (batching ? "" : " --no-batching") + " >" +
                           Quote(log) + " 2>&1";

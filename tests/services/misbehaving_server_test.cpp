@@ -14,6 +14,9 @@ using namespace services_test;
 
 namespace {
 
+// Not HTTP at all, with a NUL first (so its length comes from the array).
+constexpr char kGarbage[] = "\x00\x7f not HTTP at all \xff\r\n\r\n";
+
 struct Misbehaviour {
   const char* what;
   HttpReply reply;
@@ -26,7 +29,7 @@ TEST(MisbehavingServer, NoFrameWaitsAndEverySessionArrivesInTheEnd) {
   const Misbehaviour cases[] = {
       {"never answers", {.silent = true}},
       {"500", {.status = 500}},
-      {"garbage", {.raw = std::string("\x00\x7f not HTTP at all \xff\r\n\r\n", 26)}},
+      {"garbage", {.raw = std::string(kGarbage, sizeof kGarbage - 1)}},
       {"huge body", {.body = std::string(3u << 20, 'x')}},
       {"cut mid-answer", {.body = std::string(4000, 'y'), .cutAfter = 300}},
       {"refused", {}, true},
