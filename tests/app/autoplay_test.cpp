@@ -1,6 +1,8 @@
 // The headless autoplayer, run as the real executable: its JSON report, its
 // progress across runs, its repeatability and its refusal of bad options.
 #include <gtest/gtest.h>
+
+#include "shell_command.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,11 +28,7 @@ struct RunResult {
   std::string err;                 // stderr
 };
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using shell_test::Quote;
 
 class TempDir {
  public:

@@ -1,6 +1,8 @@
 // The game in a real window under Xvfb, driven by scripted key presses that
 // take the same way through the event loop as the keyboard's.
 #include <gtest/gtest.h>
+
+#include "shell_command.h"
 #include <stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,11 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using shell_test::Quote;
 
 struct Scratch {
   Scratch() : path(fs::temp_directory_path() / ("dinoherd_window_" + std::to_string(getpid()))) {
@@ -34,11 +32,8 @@ struct Scratch {
 
 // Runs the game in a small window; the exit code, or -1.
 int RunWindow(const Scratch& dir, const std::vector<std::string>& args) {
-  // In the sanitizer build the window's system libraries (D-Bus, Mesa) keep
-  // a few allocations at exit; the game's own leaks are the in-process tests' job.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  std::string cmd = "ASAN_OPTIONS=" + Quote(std::string(asan ? asan : "") + ":detect_leaks=0") +
-                    " timeout 60 xvfb-run -a -s '-screen 0 1280x720x24' " + Quote(DINOHERD_BINARY) +
+  std::string cmd = shell_test::WindowAsanPrefix() +
+                    "timeout 60 xvfb-run -a -s '-screen 0 1280x720x24' " + Quote(DINOHERD_BINARY) +
                     " --window 480x270 --seed 3 --prefs " + Quote(dir / "prefs.sqlite");
   for (const auto& a : args) cmd += " " + Quote(a);
   cmd += " >" + Quote(dir / "out.txt") + " 2>&1";

@@ -2,6 +2,8 @@
 // (instanced calls by mesh kind, culling, far meshes) and without (one call per
 // shape, everything at full detail) must look the same, with far fewer calls.
 #include <gtest/gtest.h>
+
+#include "shell_command.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,13 +26,9 @@ namespace fs = std::filesystem;
 #ifdef DINOHERD_HAVE_STB_IMAGE
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using shell_test::Quote;
 
-bool OnPath(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+using shell_test::OnPath;
 
 struct Shot {
   int w = 0, h = 0;
@@ -43,11 +41,8 @@ struct Shot {
 // Frame 150 of a seeded autoplayed level (the first herds under way), as the window draws it.
 void Take(const fs::path& dir, const std::string& name, bool batching, Shot& shot) {
   const std::string png = (dir / (name + ".png")).string(), log = (dir / (name + ".log")).string();
-  // Under the sanitizers the window's system libraries (D-Bus, Mesa) keep a few
-  // allocations at exit; the game's own leaks are the in-process tests' job.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string cmd = "ASAN_OPTIONS=" + Quote(std::string(asan ? asan : "") + ":detect_leaks=0") +
-                          " xvfb-run -a -s '-screen 0 1280x720x24' " + Quote(DINOHERD_BINARY) +
+  const std::string cmd = shell_test::WindowAsanPrefix() +
+                          "xvfb-run -a -s '-screen 0 1280x720x24' " + Quote(DINOHERD_BINARY) +
                           " --autoplay --frames 150 --seed 5 --screenshot " + Quote(png) + " --prefs " +
                           Quote((dir / (name + ".sqlite")).string()) + (batching ? "" : " --no-batching") + " >" +
                           Quote(log) + " 2>&1";

@@ -2,6 +2,8 @@
 // right must show, in the rendered pixels, an arrow in that herd's colour at the
 // right edge of the screen.
 #include <gtest/gtest.h>
+
+#include "shell_command.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -20,13 +22,9 @@ namespace fs = std::filesystem;
 #ifdef DINOHERD_HAVE_STB_IMAGE
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using shell_test::Quote;
 
-bool OnPath(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+using shell_test::OnPath;
 
 struct Picture {
   int w = 0, h = 0;
@@ -51,11 +49,7 @@ TEST(Window, ARivalOffScreenToTheRightShowsAsAnArrowInItsColourAtTheRightEdge) {
   const fs::path dir = fs::temp_directory_path() / ("dinoherd_window_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string shot = (dir / "rival_right.png").string();
-  // Under the sanitizers the GL driver's own allocations, left at exit from
-  // libraries already unloaded, would read as leaks of the game: not checked here.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string env = "ASAN_OPTIONS=" + Quote(std::string(asan ? asan : "") + ":detect_leaks=0") + " ";
-  const std::string cmd = env + "xvfb-run -a -s '-screen 0 1280x720x24' " + Quote(DINOHERD_BINARY) +
+  const std::string cmd = shell_test::WindowAsanPrefix() + "xvfb-run -a -s '-screen 0 1280x720x24' " + Quote(DINOHERD_BINARY) +
                           " --stage rival-right --frames 60 --seed 3 --screenshot " + Quote(shot) + " --prefs " +
                           Quote((dir / "prefs.sqlite").string()) + " >" + Quote((dir / "log.txt").string()) + " 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << "see " << (dir / "log.txt");
