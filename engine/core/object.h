@@ -22,7 +22,8 @@ class Object {
 
   // False once the object has been destroyed (its destruction hooks have run).
   bool IsAlive() const { return _life->alive; }
-  // Unique for the process, never reused.
+  // Unique for the process, never reused. Counts the objects of every world, so
+  // it names an object but must not steer anything a seed should replay.
   uint64_t InstanceId() const { return _id; }
   const std::shared_ptr<LifeToken>& Life() const { return _life; }
 

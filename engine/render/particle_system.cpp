@@ -8,8 +8,18 @@
 
 namespace engine {
 
+namespace {
+// How many systems woke in a world: object ids run across the process, so a
+// seed from them would change with whatever another world created.
+struct Woken {
+  uint64_t count = 0;
+};
+}  // namespace
+
 void ParticleSystem::Awake() {
-  _rng.Seed(InstanceId() * 0x9e3779b97f4a7c15ull + 1);
+  World& world = GetWorld();
+  const uint64_t nth = ++world.Registry<Woken>().count;
+  _rng.Seed(world.Rng().Seed() ^ (nth * 0x9e3779b97f4a7c15ull));
   if (playOnAwake) Play();
 }
 

@@ -4,8 +4,10 @@
 //
 // Particles move in world space, fall with `gravity` (m/s²) and fade and shrink
 // over `lifetime` seconds of game time. Each system draws from its own
-// generator, seeded from its instance, so effects never disturb the game's
-// random sequence (a seeded run plays the same with or without a window).
+// generator, so effects never disturb the game's random sequence (a seeded run
+// plays the same with or without a window); it is seeded from its world's seed
+// and how many systems woke in that world before it, so a seeded run shows the
+// same effects beside other worlds too.
 #include <cstdint>
 #include <vector>
 

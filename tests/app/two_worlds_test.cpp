@@ -36,9 +36,9 @@ struct Shaker : engine::Component {
 // camera shakes, and its own execution order for a game type.
 struct BusyWorld {
   engine::World world;
-  BusyWorld() {
+  explicit BusyWorld(int objects) {
     world.SetExecutionOrder(typeid(DinoFollower), 900);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < objects; ++i) {
       engine::SceneObject* o = world.CreateObject("busy" + std::to_string(i));
       o->AddComponent<engine::VirtualCamera>()->priority = 100 + i;
       o->AddComponent<engine::MeshRenderer>();
@@ -101,14 +101,17 @@ TEST(TwoWorlds, ASeededLevelPlaysTheSameInASecondWorldAfterTheFirst) {
   EXPECT_EQ(again, first);
 }
 
-// Disabled: since the merge of 801343c the level's positions depend on what else
-// the process allocated (a busy world of bare impulse sources changes them, one
-// with renderers does not), which points at an order taken from addresses
-// somewhere in the game. Enable it again once that is found.
-TEST(TwoWorlds, DISABLED_ASeededLevelPlaysTheSameBesideABusyWorld) {
-  int first = 0, beside = 0;
+// Busy worlds of one, two and three objects take five, ten and fifteen of the
+// process-wide object ids, so a level that reads an object id modulo two or three
+// (a phase of frames, a bucket) meets another remainder at least once and shows.
+TEST(TwoWorlds, ASeededLevelPlaysTheSameBesideABusyWorld) {
+  int first = 0;
   const uint64_t lone = PlaySeededLevel(3, first);
-  BusyWorld busy;
-  EXPECT_EQ(PlaySeededLevel(3, beside, &busy.world), lone) << "the world beside it changed the level";
-  EXPECT_EQ(beside, first);
+  for (int objects : {1, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "a busy world of " << objects << " objects");
+    BusyWorld busy(objects);
+    int beside = 0;
+    EXPECT_EQ(PlaySeededLevel(3, beside, &busy.world), lone) << "the world beside it changed the level";
+    EXPECT_EQ(beside, first);
+  }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/render/particle_system.h"
 #include "engine/scene/world.h"
 
@@ -45,4 +47,31 @@ TEST(ParticleSystem, EffectsDoNotDrawFromTheGamesGenerator) {
   b.Rng().Seed(5);
   a.CreateObject("fx")->AddComponent<engine::ParticleSystem>();
   EXPECT_EQ(a.Rng().Range(0, 1000000), b.Rng().Range(0, 1000000));
+}
+
+// Object ids run across the worlds of a process; a burst must not depend on how
+// many objects another world made first, nor differ between two seeded worlds.
+TEST(ParticleSystem, ASeededBurstIsTheSameWhateverElseTheProcessCreated) {
+  auto burst = [](int othersFirst) {
+    engine::World other;
+    for (int i = 0; i < othersFirst; ++i) other.CreateObject("other");
+    engine::World w;
+    w.Rng().Seed(9);
+    w.CreateObject("ground");
+    std::vector<float> velocities;
+    for (const auto& p : w.CreateObject("fx")->AddComponent<engine::ParticleSystem>()->Particles())
+      velocities.insert(velocities.end(), {p.velocity.x, p.velocity.y, p.velocity.z});
+    return velocities;
+  };
+  const auto lone = burst(0);
+  ASSERT_EQ(lone.size(), 3u * 20);
+  EXPECT_EQ(burst(1), lone);
+  EXPECT_EQ(burst(7), lone);
+
+  engine::World a, b;
+  a.Rng().Seed(1);
+  b.Rng().Seed(2);
+  const auto* pa = a.CreateObject("fx")->AddComponent<engine::ParticleSystem>();
+  const auto* pb = b.CreateObject("fx")->AddComponent<engine::ParticleSystem>();
+  EXPECT_NE(pa->Particles().front().velocity, pb->Particles().front().velocity) << "another seed, another burst";
 }
