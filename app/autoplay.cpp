@@ -24,6 +24,7 @@
 #include "game/player.h"
 #include "game_app.h"
 #include "herd/dino_follower.h"
+#include "herd/dino_roster.h"
 #include "herd/dino_leader.h"
 #include "herd/dragon.h"
 #include "powers/bonus_menu.h"
@@ -198,8 +199,10 @@ void Autoplayer::WatchEdges() {
   Game* game = QVBehaviour::game();
   const Map* map = game ? game->map() : nullptr;
   if (!map) return;
-  for (engine::SceneObject* root : _world.Roots()) {
-    for (Dino* d : root->GetComponentsInChildren<Dino>()) {
+  for (const engine::Ref<Dino>& ref : DinoRoster::Of(_world).Live()) {
+    {
+      Dino* d = ref.Get();
+      if (!d->Owner().ActiveInHierarchy()) continue;
       const Vec3 p = d->GetTransform().Position();
       const bool inside = p.x >= map->XMin() - EDGE_TOLERANCE && p.x <= map->XMax() + EDGE_TOLERANCE &&
                           p.z >= map->ZMin() - EDGE_TOLERANCE && p.z <= map->ZMax() + EDGE_TOLERANCE;
@@ -499,15 +502,14 @@ void Autoplayer::Decide() {
   std::vector<DinoLeader*> rivals;
   std::vector<DinoFollower*> recruits;
   Dragon* dragon = _dragon.Get();
-  for (engine::SceneObject* root : _world.Roots()) {
-    for (Dino* d : root->GetComponentsInChildren<Dino>()) {
-      if (!d->IsActiveAndEnabled()) continue;
-      if (auto* l = dynamic_cast<DinoLeader*>(d)) {
-        if (l != me && !l->IsDead()) rivals.push_back(l);
-      } else if (auto* f = dynamic_cast<DinoFollower*>(d); f && !dynamic_cast<Dragon*>(f)) {
-        const DinoLeader* theirs = f->Leader();
-        if (theirs ? theirs != me && theirs->CrowdCount() < mine : f->Value() <= mine) recruits.push_back(f);
-      }
+  for (const engine::Ref<Dino>& ref : DinoRoster::Of(_world).Live()) {
+    Dino* d = ref.Get();
+    if (!d->IsActiveAndEnabled()) continue;
+    if (auto* l = dynamic_cast<DinoLeader*>(d)) {
+      if (l != me && !l->IsDead()) rivals.push_back(l);
+    } else if (auto* f = dynamic_cast<DinoFollower*>(d); f && !dynamic_cast<Dragon*>(f)) {
+      const DinoLeader* theirs = f->Leader();
+      if (theirs ? theirs != me && theirs->CrowdCount() < mine : f->Value() <= mine) recruits.push_back(f);
     }
   }
 

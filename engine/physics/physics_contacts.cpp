@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/physics/bullet_math.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/physics_world_impl.h"
 #include "engine/scene/scene_object.h"
@@ -50,7 +51,46 @@ void PhysicsWorld::Impl::CollectEnters() {
     if (b->body) e.velocityB = b->body->preStepVelocity;
     events.push_back(std::move(e));
   }
+  CollectReportedEnters(entered);
   lastEnters = entered;
+}
+
+void PhysicsWorld::Impl::CollectReportedEnters(int& entered) {
+  if (!touchSource) return;
+  struct Report : TouchReport {
+    Impl* m = nullptr;
+    int entered = 0;
+    void Touching(Collider& ca, Collider& cb, bool close, const Vec3& point, const Vec3& normalOnB) override {
+      if (!ca.InPhysicsWorld() || !cb.InPhysicsWorld() || &ca == &cb) return;
+      const ColliderNative& a = PhysicsWorld::NativeOf(ca);
+      const ColliderNative& b = PhysicsWorld::NativeOf(cb);
+      if (a.id == 0 || b.id == 0) return;
+      if (a.body && a.body == b.body) return;  // parts of one body
+      const PairTable::Mark mark = m->pairs.Touch(PairTable::Key(a.id, b.id), close);
+      // Herd-mates and pairs where nothing moves are only remembered as touching.
+      if (a.group != 0 && a.group == b.group) return;
+      if (!a.body && !b.body) return;
+      if (!a.trigger && !b.trigger) {
+        const bool aDynamic = a.body && !a.body->seen.isKinematic;
+        const bool bDynamic = b.body && !b.body->seen.isKinematic;
+        if (!aDynamic && !bDynamic) return;
+      }
+      if (mark != PairTable::Mark::Entered) return;
+      ++entered;
+      ContactEvent e;
+      e.a = &ca;
+      e.b = &cb;
+      e.trigger = a.trigger || b.trigger;
+      e.point = point;
+      e.normalOnB = normalOnB;
+      if (a.body) e.velocityA = a.body->preStepVelocity;
+      if (b.body) e.velocityB = b.body->preStepVelocity;
+      m->events.push_back(std::move(e));
+    }
+  } report;
+  report.m = this;
+  touchSource->FindTouching(report);
+  entered += report.entered;
 }
 
 void PhysicsWorld::Impl::DeliverEnters() {

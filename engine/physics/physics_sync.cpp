@@ -60,7 +60,16 @@ void PhysicsWorld::Impl::Sync(SyncMode mode) {
 
 void PhysicsWorld::Impl::RefreshAabbs() {
   if (!aabbsStale) return;
-  dynamics.updateAabbs();
+  // Only the step's integration moved anything since the boxes were made, and it
+  // moves dynamic bodies only (and their followers): the rest keep their boxes.
+  for (BodyNative* b : bodies) {
+    if (b->seen.isKinematic) continue;
+    btRigidBody* body = b->body.get();
+    if (body->getBroadphaseHandle()) dynamics.updateSingleAabb(body);
+    for (ColliderNative* n : b->attached)
+      if (n->role == ColliderRole::Follower && n->object->getBroadphaseHandle())
+        dynamics.updateSingleAabb(n->object.get());
+  }
   aabbsStale = false;
 }
 
@@ -85,7 +94,8 @@ void PhysicsWorld::Impl::TeleportBody(BodyNative& b, const Vec3& position, const
   // Also resets the interpolation pose, so a kinematic body gets no velocity
   // from a teleport, and updates the world inertia for the new rotation.
   body->setCenterOfMassTransform(frame);
-  if (body->getBroadphaseHandle()) dynamics.updateSingleAabb(body);
+  // Bullet updates active boxes in its step; a box is needed now only outside it.
+  if (body->getBroadphaseHandle() && !syncingStep) dynamics.updateSingleAabb(body);
   PlaceFollowers(b, !syncingStep);
 }
 

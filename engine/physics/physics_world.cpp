@@ -237,6 +237,8 @@ void PhysicsWorld::SyncTransforms() {
   _impl->RefreshAabbs();
 }
 
+void PhysicsWorld::SetTouchSource(TouchSource* source) { _impl->touchSource = source; }
+
 PhysicsStats PhysicsWorld::Stats() const {
   const Impl& m = *_impl;
   PhysicsStats s;

@@ -11,7 +11,8 @@
 //   2. one Bullet step of exactly dt;
 //   3. write dynamic bodies' poses into their transforms;
 //   4. one pass over the contact manifolds finds the pairs that started
-//      touching (compared with the previous step's touching pairs);
+//      touching (compared with the previous step's touching pairs), then
+//      the touch source's pairs, if the world has one (touch_source.h);
 //   5. deliver the buffered enters: OnTriggerEnter / OnCollisionEnter to every
 //      live component of both objects (and of a child collider's rigidbody
 //      object), each delivery after checking both colliders are still in the
@@ -36,6 +37,7 @@
 
 #include "engine/core/math.h"
 #include "engine/physics/physics_query.h"
+#include "engine/physics/touch_source.h"
 #include "engine/scene/world.h"
 
 namespace engine {
@@ -87,6 +89,10 @@ class PhysicsWorld : public WorldSystem {
   bool GetIgnoreLayerCollision(int a, int b) const;
   // Layers that collide with `layer`.
   LayerMask CollisionMask(int layer) const;
+
+  // The source of the pairs of layers this world ignores (null: none). Not
+  // owned; it must outlive its use here or be unset first.
+  void SetTouchSource(TouchSource* source);
 
   // ---- queries ----
   // Each result is a collider in the physics world whose object's layer is in

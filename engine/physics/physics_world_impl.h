@@ -63,6 +63,7 @@ struct PhysicsWorld::Impl {
   std::vector<physics_detail::BodyNative*> joining;  // registered, not yet in Bullet's world
   physics_detail::PairTable pairs;
   std::vector<ContactEvent> events;
+  TouchSource* touchSource = nullptr;
   std::vector<ContactEvent> delivering;
   std::vector<btBroadphaseProxy*> regroupScratch;  // Regroup's neighbours, kept to avoid allocating
   uint32_t nextId = 1;
@@ -140,6 +141,8 @@ struct PhysicsWorld::Impl {
 
   // ---- contacts (physics_contacts.cpp) ----
   void CollectEnters();
+  // The touch source's pairs, as CollectEnters' own (after them).
+  void CollectReportedEnters(int& entered);
   void DeliverEnters();
   void Deliver(const ContactEvent& e);
 

@@ -32,7 +32,6 @@ TEST(HerdGrid, FindsWhatThePhysicsFindsOnTheFollowersLayer) {
   auto& physics = s.world.GetSystem<engine::PhysicsWorld>();
   physics.SyncTransforms();
   HerdGrid& grid = HerdGrid::Of(s.world);
-  grid.Invalidate();
   const engine::LayerMask followers = engine::LayerBit(HerdPhysics::LAYER_FOLLOWERS);
   std::vector<engine::Collider*> fromGrid, fromPhysics;
   int nonEmpty = 0;

@@ -1,0 +1,38 @@
+#pragma once
+// TouchSource: touching pairs a game finds with its own spatial structure.
+//
+// A game that keeps a grid over some layers anyway (a crowd of thousands on
+// one or two layers) can have the physics ignore those layers' pairs
+// (IgnoreLayerCollision) and report what touches there itself. The physics
+// asks once per step, after its own manifold pass, and treats each reported
+// pair like one of its own: it enters when it starts touching, keeps touching
+// while it is reported, and is delivered with the step's other enters, after
+// them, in the order reported.
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Collider;
+
+class TouchReport {
+ public:
+  virtual ~TouchReport() = default;
+  // a and b touch now. `close`: near enough to start touching (a pair already
+  // touching keeps touching without it). `point` and `normalOnB` (from b
+  // toward a) go to collision enters. The pair rules of PhysicsWorld hold,
+  // but for the layer matrix (the source answers for it): a pair of the same
+  // non-zero group, or with no rigidbody on either side, is only remembered
+  // as touching and never enters (so one that leaves the group while touching
+  // does not enter either).
+  virtual void Touching(Collider& a, Collider& b, bool close, const Vec3& point, const Vec3& normalOnB) = 0;
+};
+
+class TouchSource {
+ public:
+  virtual ~TouchSource() = default;
+  // Reports every pair touching now. Called inside the step, after the
+  // dynamic bodies' poses went into their transforms: no component code may run.
+  virtual void FindTouching(TouchReport& report) = 0;
+};
+
+}  // namespace engine

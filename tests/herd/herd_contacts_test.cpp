@@ -1,0 +1,83 @@
+// The dinosaurs' contacts with each other come from the herd's grid: the same
+// enters, step by step, as the physics finds when it looks at those pairs itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "engine/physics/collider.h"
+#include "herd/herd_grid.h"
+#include "herd_fixture.h"
+
+using engine::Vec3;
+
+namespace {
+
+using Enter = std::tuple<int, int, int>;  // step, the two dinosaurs' numbers (lower first)
+
+struct EnterLog : engine::Component {
+  std::vector<Enter>* log = nullptr;
+  const int* step = nullptr;
+  int number = 0;  // object ids run across worlds; this is the same in both
+  void OnTriggerEnter(engine::Collider& other) override {
+    const EnterLog* them = other.Owner().GetComponent<EnterLog>();
+    if (them && number < them->number) log->emplace_back(*step, number, them->number);
+  }
+};
+
+// Neutrals of a value nobody reaches, so an enter changes nothing and both
+// worlds move alike; scripted walks on a 0.25 m lattice over a small square,
+// and collider groups (herds, as far as the pair rules go) changed now and then.
+std::vector<Enter> Play(bool fromGrid) {
+  herd_test::HerdScene s(false);
+  auto& physics = s.world.GetSystem<engine::PhysicsWorld>();
+  if (!fromGrid) {
+    physics.SetTouchSource(nullptr);
+    for (int a : {HerdPhysics::LAYER_LEADERS, HerdPhysics::LAYER_FOLLOWERS})
+      for (int b : {HerdPhysics::LAYER_LEADERS, HerdPhysics::LAYER_FOLLOWERS}) physics.IgnoreLayerCollision(a, b, false);
+  }
+  std::vector<Enter> log;
+  int step = 0;
+  engine::Random rng(11);
+  std::vector<DinoFollower*> dinos;
+  auto lattice = [&] { return 0.25f * static_cast<float>(rng.Range(-24, 24)); };
+  for (int i = 0; i < 120; ++i) {
+    DinoFollower* f = s.Follower(1000000, Vec3(lattice(), 0, lattice()));
+    auto* recorder = f->Owner().AddComponent<EnterLog>();
+    recorder->log = &log;
+    recorder->step = &step;
+    recorder->number = i;
+    if (i % 9 == 0) f->GetTransform().SetEulerAngles(Vec3(90, 0, 0));  // lying: the capsule's axis counts
+    dinos.push_back(f);
+  }
+  s.Steps(30);  // spawn tweens done
+  log.clear();
+  for (step = 0; step < 150; ++step) {
+    for (DinoFollower* f : dinos) {
+      if (rng.Range(0, 3) != 0) continue;
+      Vec3 p = f->GetTransform().Position() + Vec3(0.25f * rng.Range(-2, 3), 0, 0.25f * rng.Range(-2, 3));
+      p = glm::clamp(p, Vec3(-6, 0, -6), Vec3(6, 0, 6));
+      f->GetTransform().SetPosition(p);
+      if (rng.Range(0, 40) == 0) f->Owner().GetComponent<engine::Collider>()->SetGroup(rng.Range(0, 3));
+    }
+    s.world.Step(herd_test::kStep);
+  }
+  std::sort(log.begin(), log.end());
+  return log;
+}
+
+}  // namespace
+
+TEST(HerdContacts, TheGridEntersWhatThePhysicsWouldStepByStep) {
+  const std::vector<Enter> grid = Play(true);
+  const std::vector<Enter> physics = Play(false);
+  EXPECT_GT(physics.size(), 100u) << "the walks should meet";
+  std::vector<Enter> onlyGrid, onlyPhysics;
+  std::set_difference(grid.begin(), grid.end(), physics.begin(), physics.end(), std::back_inserter(onlyGrid));
+  std::set_difference(physics.begin(), physics.end(), grid.begin(), grid.end(), std::back_inserter(onlyPhysics));
+  EXPECT_TRUE(onlyGrid.empty()) << onlyGrid.size() << " enters only from the grid, first at step "
+                                << (onlyGrid.empty() ? -1 : std::get<0>(onlyGrid.front()));
+  EXPECT_TRUE(onlyPhysics.empty()) << onlyPhysics.size() << " enters only from the physics, first at step "
+                                   << (onlyPhysics.empty() ? -1 : std::get<0>(onlyPhysics.front()));
+}
