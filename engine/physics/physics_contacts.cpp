@@ -66,9 +66,10 @@ void PhysicsWorld::Impl::CollectReportedEnters(int& entered) {
       const ColliderNative& b = PhysicsWorld::NativeOf(cb);
       if (a.id == 0 || b.id == 0) return;
       if (a.body && a.body == b.body) return;  // parts of one body
-      const PairTable::Mark mark = m->pairs.Touch(PairTable::Key(a.id, b.id), close);
-      // Herd-mates and pairs where nothing moves are only remembered as touching.
+      // Mates never touch as far as enters go (the source need not report them).
       if (a.group != 0 && a.group == b.group) return;
+      const PairTable::Mark mark = m->pairs.Touch(PairTable::Key(a.id, b.id), close);
+      if (mark == PairTable::Mark::Entered && m->FormerMates(a, b)) return;  // touching all along
       if (!a.body && !b.body) return;
       if (!a.trigger && !b.trigger) {
         const bool aDynamic = a.body && !a.body->seen.isKinematic;
@@ -91,6 +92,22 @@ void PhysicsWorld::Impl::CollectReportedEnters(int& entered) {
   report.m = this;
   touchSource->FindTouching(report);
   entered += report.entered;
+  regrouped.clear();
+}
+
+bool PhysicsWorld::Impl::FormerMates(const ColliderNative& a, const ColliderNative& b) const {
+  // Each side's group at the last step: its first recorded old one, if any.
+  auto before = [&](const ColliderNative& n, bool& changed) {
+    for (const Regrouped& r : regrouped)
+      if (r.id == n.id) {
+        changed = true;
+        return r.oldGroup;
+      }
+    return n.group;
+  };
+  bool changed = false;
+  const uint32_t ga = before(a, changed), gb = before(b, changed);
+  return changed && ga != 0 && ga == gb;
 }
 
 void PhysicsWorld::Impl::DeliverEnters() {
@@ -149,6 +166,7 @@ namespace engine {
 void PhysicsWorld::Impl::Regroup(ColliderNative& n, uint32_t group) {
   const uint32_t old = n.group;
   n.group = group;
+  if (touchSource && n.id != 0) regrouped.push_back({n.id, old});
   btCollisionObject* o = ObjectOf(n);
   btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
   if (!proxy) return;

@@ -64,6 +64,13 @@ struct PhysicsWorld::Impl {
   physics_detail::PairTable pairs;
   std::vector<ContactEvent> events;
   TouchSource* touchSource = nullptr;
+  // Colliders whose group changed since the last step's pairs, with the old
+  // group: a reported pair of former mates touching now has touched all along.
+  struct Regrouped {
+    uint32_t id;
+    uint32_t oldGroup;
+  };
+  std::vector<Regrouped> regrouped;
   std::vector<ContactEvent> delivering;
   std::vector<btBroadphaseProxy*> regroupScratch;  // Regroup's neighbours, kept to avoid allocating
   uint32_t nextId = 1;
@@ -143,6 +150,8 @@ struct PhysicsWorld::Impl {
   void CollectEnters();
   // The touch source's pairs, as CollectEnters' own (after them).
   void CollectReportedEnters(int& entered);
+  // Whether a and b were of one group before a regroup since the last step.
+  bool FormerMates(const physics_detail::ColliderNative& a, const physics_detail::ColliderNative& b) const;
   void DeliverEnters();
   void Deliver(const ContactEvent& e);
 

@@ -63,6 +63,11 @@ bool Usable(const HerdGrid::Body& body) {
   return body.collider->IsAlive() && body.collider->InPhysicsWorld();
 }
 
+// Herd-mates never touch as far as the physics goes.
+bool Mates(const HerdGrid::Body& x, const HerdGrid::Body& y) {
+  return x.collider->group != 0 && x.collider->group == y.collider->group;
+}
+
 // Reports the pair if the two shapes are within the keeping gap.
 void TestPair(const HerdGrid::Body& x, const HerdGrid::Body& y, engine::TouchReport& report) {
   DVec3 cx, cy;
@@ -224,7 +229,7 @@ void HerdGrid::FindTouching(engine::TouchReport& report) {
       const uint32_t begin = std::max(_cellStart[static_cast<size_t>(z * _nx + x0)], static_cast<uint32_t>(i + 1));
       const uint32_t end = _cellStart[static_cast<size_t>(z * _nx + x1) + 1];
       for (uint32_t j = begin; j < end; ++j)
-        if (Usable(_bodies[j])) TestPair(x, _bodies[j], report);
+        if (Usable(_bodies[j]) && !Mates(x, _bodies[j])) TestPair(x, _bodies[j], report);
     }
   }
   for (size_t k = 0; k < _large.size(); ++k) {

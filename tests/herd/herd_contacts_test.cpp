@@ -54,12 +54,19 @@ std::vector<Enter> Play(bool fromGrid) {
   s.Steps(30);  // spawn tweens done
   log.clear();
   for (step = 0; step < 150; ++step) {
+    // Groups change on steps of their own: the physics counts a pair of former
+    // mates as touching when it touches at the change, the grid when it touches
+    // at the next step, the same thing when nothing moves in between.
+    const bool regroup = step % 10 == 5;
     for (DinoFollower* f : dinos) {
+      if (regroup) {
+        if (rng.Range(0, 4) == 0) f->Owner().GetComponent<engine::Collider>()->SetGroup(rng.Range(0, 3));
+        continue;
+      }
       if (rng.Range(0, 3) != 0) continue;
       Vec3 p = f->GetTransform().Position() + Vec3(0.25f * rng.Range(-2, 3), 0, 0.25f * rng.Range(-2, 3));
       p = glm::clamp(p, Vec3(-6, 0, -6), Vec3(6, 0, 6));
       f->GetTransform().SetPosition(p);
-      if (rng.Range(0, 40) == 0) f->Owner().GetComponent<engine::Collider>()->SetGroup(rng.Range(0, 3));
     }
     s.world.Step(herd_test::kStep);
   }
