@@ -52,7 +52,69 @@ void PhysicsWorld::Impl::CollectEnters() {
     events.push_back(std::move(e));
   }
   CollectReportedEnters(entered);
+  CollectOwnedEnters(entered);
   lastEnters = entered;
+}
+
+void PhysicsWorld::Impl::CollectOwnedEnters(int& entered) {
+  if (!touchSource || !ownedLayers) return;
+  struct Near : TouchSource::Visitor {
+    Impl* m = nullptr;
+    btCollisionObject* other = nullptr;
+    ColliderNative* otherNative = nullptr;
+    int entered = 0;
+    void Visit(Collider& c) override {
+      if (!c.InPhysicsWorld()) return;
+      ColliderNative& n = PhysicsWorld::NativeOf(c);
+      if (n.id == 0 || !m->Owned(n) || !m->filter.Pair(&n, otherNative)) return;
+      struct Deepest : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* self = nullptr;
+        bool any = false;
+        btScalar distance = 0;
+        btVector3 point, normalOnOther;  // from the other object toward self
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override {
+          if (any && cp.getDistance() >= distance) return 0;
+          any = true;
+          distance = cp.getDistance();
+          point = (cp.getPositionWorldOnA() + cp.getPositionWorldOnB()) * 0.5f;
+          // Bullet may test the pair the other way round.
+          normalOnOther = w0->getCollisionObject() == self ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+          return 0;
+        }
+      } deepest;
+      deepest.self = n.object.get();
+      m->dynamics.contactPairTest(n.object.get(), other, deepest);
+      if (!deepest.any) return;
+      if (m->pairs.Touch(PairTable::Key(n.id, otherNative->id), deepest.distance <= ENTER_DISTANCE) !=
+          PairTable::Mark::Entered)
+        return;
+      ++entered;
+      ContactEvent e;
+      e.a = n.collider;
+      e.b = otherNative->collider;
+      e.trigger = n.trigger || otherNative->trigger;
+      e.point = ToVec3(deepest.point);
+      e.normalOnB = ToVec3(deepest.normalOnOther);
+      if (n.body) e.velocityA = n.body->preStepVelocity;
+      if (otherNative->body) e.velocityB = otherNative->body->preStepVelocity;
+      m->events.push_back(std::move(e));
+    }
+  } near;
+  near.m = this;
+  btCollisionObjectArray& objects = dynamics.getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    btCollisionObject* o = objects[i];
+    ColliderNative* n = physics_detail::NativeOf(o);
+    if (!n || o->getUserIndex() == BURIED || !o->getBroadphaseHandle()) continue;
+    const LayerMask mask = collides[n->layer] & ownedLayers;
+    if (!mask) continue;
+    const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    near.other = o;
+    near.otherNative = n;
+    touchSource->ForEachNear(ToVec3(proxy->m_aabbMin), ToVec3(proxy->m_aabbMax), mask, near);
+  }
+  entered += near.entered;
 }
 
 void PhysicsWorld::Impl::CollectReportedEnters(int& entered) {

@@ -281,7 +281,8 @@ void PhysicsWorld::Impl::MakeObject(ColliderNative& n) {
   o.setCollisionFlags(flags);
   const Transform& t = *n.transform;
   PlaceCollisionObject(n, t.Position(), t.Rotation(), false);
-  dynamics.addCollisionObject(&o, 1, -1);
+  // An owned trigger only needs its pose and shape, for the pair tests and queries the source leads to.
+  if (!Owned(n)) dynamics.addCollisionObject(&o, 1, -1);
   // Static objects sleep (Bullet skips their boxes); followers are always active.
   o.forceActivationState(isStatic ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
 }

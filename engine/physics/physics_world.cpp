@@ -237,7 +237,21 @@ void PhysicsWorld::SyncTransforms() {
   _impl->RefreshAabbs();
 }
 
-void PhysicsWorld::SetTouchSource(TouchSource* source) { _impl->touchSource = source; }
+void PhysicsWorld::SetTouchSource(TouchSource* source, LayerMask ownedLayers) {
+  Impl& m = *_impl;
+  const LayerMask before = m.touchSource ? m.ownedLayers : 0;
+  m.touchSource = source;
+  m.ownedLayers = source ? ownedLayers : 0;
+  // Colliders already made move into or out of Bullet's broadphase.
+  const LayerMask changed = before ^ m.ownedLayers;
+  if (!changed) return;
+  for (ColliderNative* n : m.colliders)
+    if (n->role == ColliderRole::Follower && n->trigger && (changed & LayerBit(n->layer))) m.Rebuild(*n);
+}
+
+bool PhysicsWorld::Impl::Owned(const ColliderNative& n) const {
+  return ownedLayers && n.role == ColliderRole::Follower && n.trigger && (ownedLayers & LayerBit(n.layer));
+}
 
 PhysicsStats PhysicsWorld::Stats() const {
   const Impl& m = *_impl;

@@ -90,9 +90,10 @@ class PhysicsWorld : public WorldSystem {
   // Layers that collide with `layer`.
   LayerMask CollisionMask(int layer) const;
 
-  // The source of the pairs of layers this world ignores (null: none). Not
-  // owned; it must outlive its use here or be unset first.
-  void SetTouchSource(TouchSource* source);
+  // The source of the pairs of layers this world ignores (null: none), and
+  // the layers it owns (see touch_source.h). Not owned; it must outlive its
+  // use here or be unset first.
+  void SetTouchSource(TouchSource* source, LayerMask ownedLayers = 0);
 
   // ---- queries ----
   // Each result is a collider in the physics world whose object's layer is in

@@ -64,6 +64,10 @@ struct PhysicsWorld::Impl {
   physics_detail::PairTable pairs;
   std::vector<ContactEvent> events;
   TouchSource* touchSource = nullptr;
+  LayerMask ownedLayers = 0;  // the source's own (see touch_source.h)
+  // Whether n is one the source owns: a trigger following a body on its layers,
+  // with no place in Bullet's broadphase.
+  bool Owned(const physics_detail::ColliderNative& n) const;
   // Colliders whose group changed since the last step's pairs, with the old
   // group: a reported pair of former mates touching now has touched all along.
   struct Regrouped {
@@ -150,6 +154,8 @@ struct PhysicsWorld::Impl {
   void CollectEnters();
   // The touch source's pairs, as CollectEnters' own (after them).
   void CollectReportedEnters(int& entered);
+  // The pairs of owned colliders with Bullet's objects, as CollectEnters' own (after them).
+  void CollectOwnedEnters(int& entered);
   // Whether a and b were of one group before a regroup since the last step.
   bool FormerMates(const physics_detail::ColliderNative& a, const physics_detail::ColliderNative& b) const;
   void DeliverEnters();
@@ -157,6 +163,13 @@ struct PhysicsWorld::Impl {
 
   // ---- queries (physics_queries.cpp) ----
   void PrepareQuery();
+  // Calls visit(native) for each owned collider on `mask` near the box lo-hi
+  // (none for queries that ignore triggers: owned colliders are triggers).
+  template <class F>
+  void VisitOwned(const Vec3& lo, const Vec3& hi, LayerMask mask, QueryTriggers triggers, F&& visit);
+  // The ray from-to against the owned colliders near it, into `callback`.
+  void RayTestOwned(const Vec3& from, const Vec3& to, LayerMask mask, QueryTriggers triggers,
+                    btCollisionWorld::RayResultCallback& callback);
 };
 
 }  // namespace engine

@@ -8,6 +8,13 @@
 // pair like one of its own: it enters when it starts touching, keeps touching
 // while it is reported, and is delivered with the step's other enters, after
 // them, in the order reported.
+//
+// The source may also own its layers (PhysicsWorld::SetTouchSource): it then
+// knows every trigger of a rigidbody on them, and those triggers stay out of
+// Bullet's broadphase. The physics finds their pairs with everything else
+// (buildings, cars, pickups) by asking the source what lies near each of its
+// own objects on a layer that collides with them, and its queries ask the
+// source too; the pair rules, the enters and the query results stay the same.
 #include "engine/core/math.h"
 
 namespace engine {
@@ -35,6 +42,14 @@ class TouchSource {
   // Reports every pair touching now. Called inside the step, after the
   // dynamic bodies' poses went into their transforms: no component code may run.
   virtual void FindTouching(TouchReport& report) = 0;
+
+  struct Visitor {
+    virtual ~Visitor() = default;
+    virtual void Visit(Collider& collider) = 0;
+  };
+  // Visits, once each, every collider of the source on a layer of `mask` whose
+  // shape may reach into the box lo-hi (more will do; none may be missed).
+  virtual void ForEachNear(const Vec3& lo, const Vec3& hi, uint32_t mask, Visitor& visitor) = 0;
 };
 
 }  // namespace engine

@@ -252,3 +252,26 @@ void HerdGrid::FindTouching(engine::TouchReport& report) {
       if (Usable(_large[m])) TestPair(x, _large[m], report);
   }
 }
+
+void HerdGrid::ForEachNear(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t mask, Visitor& visitor) {
+  if (!_world) return;
+  if (_packedFrame != _world->GetTime().FrameCount()) Pack(*_world);
+  auto visit = [&](const Body& body) {
+    if (!(mask & engine::LayerBit(body.layer)) || !Usable(body)) return;
+    const engine::Vec3 mid = (body.a + body.b) * 0.5f;
+    // The shape's own box, against the asked one.
+    const engine::Vec3 reach = glm::abs(body.b - body.a) * 0.5f + engine::Vec3(body.radius);
+    if (glm::any(glm::lessThan(mid + reach, lo)) || glm::any(glm::greaterThan(mid - reach, hi))) return;
+    visitor.Visit(*body.collider);
+  };
+  if (!_bodies.empty()) {
+    const int x0 = CellX(lo.x - _maxReach), x1 = CellX(hi.x + _maxReach);
+    const int z0 = CellZ(lo.z - _maxReach), z1 = CellZ(hi.z + _maxReach);
+    for (int z = z0; z <= z1; ++z) {
+      const uint32_t begin = _cellStart[static_cast<size_t>(z * _nx + x0)];
+      const uint32_t end = _cellStart[static_cast<size_t>(z * _nx + x1) + 1];
+      for (uint32_t i = begin; i < end; ++i) visit(_bodies[i]);
+    }
+  }
+  for (const Body& body : _large) visit(body);
+}

@@ -9,11 +9,13 @@
 // HerdPhysics has arranged the world (every collider on those layers is then
 // a dinosaur's):
 //   - it is the physics' touch source for those layers, whose pairs the
-//     physics ignores: the dinosaurs' contacts with each other enter from here
-//     (see engine/physics/touch_source.h);
+//     physics ignores: the dinosaurs' contacts with each other enter from here,
+//     and it owns their triggers, which stay out of Bullet's broadphase (see
+//     engine/physics/touch_source.h);
 //   - it answers neighbour queries for masks within those layers; otherwise
 //     the caller asks the physics.
-// Contacts with anything else (cars, pickups, buildings) stay the physics'.
+// Contacts with anything else (cars, pickups, buildings) stay the physics',
+// which asks the grid what lies near its own objects.
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +67,7 @@ class HerdGrid : public engine::TouchSource {
                      std::vector<const Body*>& out);
 
   void FindTouching(engine::TouchReport& report) override;
+  void ForEachNear(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t mask, Visitor& visitor) override;
 
  private:
   void Pack(engine::World& world);

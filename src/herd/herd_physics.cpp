@@ -21,7 +21,7 @@ void HerdPhysics::Arrange(engine::World& world) {
     for (int b : {LAYER_LEADERS, LAYER_FOLLOWERS}) physics.IgnoreLayerCollision(a, b);
   HerdGrid& grid = HerdGrid::Of(world);
   grid.Cover(world);
-  physics.SetTouchSource(&grid);
+  physics.SetTouchSource(&grid, HerdGrid::COVERED);
   // Queries go to buildings, which never move, or to the grid, which reads the
   // transforms: none needs a sync of its own, so the step's sync is the only one.
   physics.SetAutoSyncTransforms(false);
