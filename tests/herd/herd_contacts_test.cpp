@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/physics/box_collider.h"
 #include "engine/physics/collider.h"
 #include "herd/herd_grid.h"
 #include "herd_fixture.h"
@@ -87,4 +88,50 @@ TEST(HerdContacts, TheGridEntersWhatThePhysicsWouldStepByStep) {
                                 << (onlyGrid.empty() ? -1 : std::get<0>(onlyGrid.front()));
   EXPECT_TRUE(onlyPhysics.empty()) << onlyPhysics.size() << " enters only from the physics, first at step "
                                    << (onlyPhysics.empty() ? -1 : std::get<0>(onlyPhysics.front()));
+}
+
+namespace {
+
+struct Touches : engine::Component {
+  std::vector<std::string> names;
+  void OnTriggerEnter(engine::Collider& other) override { names.push_back(other.Owner().Name()); }
+};
+
+}  // namespace
+
+// The dinosaurs' triggers are kept out of the physics' broadphase; their
+// contacts with everything else and the physics' queries still find them.
+TEST(HerdContacts, OwnedTriggersMeetTheRestOfTheWorldAndAnswerQueries) {
+  herd_test::HerdScene s(false);
+  auto box = [&](const std::string& name, int layer, Vec3 at) {
+    engine::SceneObject* o = s.world.CreateObject(name, s.root);
+    o->SetLayer(layer);
+    o->GetTransform().SetPosition(at);
+    o->AddComponent<engine::BoxCollider>()->size = Vec3(2, 2, 2);
+    return o->AddComponent<Touches>();
+  };
+  Touches* car = box("Car", HerdPhysics::LAYER_CARS, Vec3(0, 1, 0));
+  Touches* wall = box("Wall", HerdPhysics::LAYER_BUILDINGS, Vec3(20, 1, 0));
+  DinoFollower* f = s.Follower(1000000, Vec3(0, 0, 3), "Neutral");
+  DinoLeader* rival = s.Leader(5, Vec3(20, 0, 3));
+  s.Steps(30);  // spawn tweens done, nobody touching yet
+  ASSERT_TRUE(car->names.empty());
+  f->GetTransform().SetPosition(Vec3(0, 0, 1.2f));
+  rival->GetTransform().SetPosition(Vec3(20, 0, 1.2f));
+  s.Steps(5);
+  EXPECT_EQ(car->names, std::vector<std::string>{"Neutral"}) << "a follower touching a car enters once";
+  EXPECT_EQ(wall->names, std::vector<std::string>{"Rival"}) << "followers ignore buildings, leaders do not";
+
+  auto& physics = s.world.GetSystem<engine::PhysicsWorld>();
+  physics.SyncTransforms();
+  const engine::LayerMask followers = engine::LayerBit(HerdPhysics::LAYER_FOLLOWERS);
+  engine::Collider* own = f->Owner().GetComponent<engine::Collider>();
+  EXPECT_EQ(physics.OverlapSphere(Vec3(0, 1, 1.2f), 0.2f, followers), std::vector<engine::Collider*>{own});
+  EXPECT_TRUE(physics.OverlapSphere(Vec3(0, 1, 1.2f), 0.2f, followers, engine::QueryTriggers::Ignore).empty());
+  const auto hit = physics.Raycast(Vec3(-10, 1, 1.2f), Vec3(1, 0, 0), 100, followers);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, own);
+  EXPECT_NEAR(hit->distance, 9.5f, 1e-3f);
+  EXPECT_EQ(physics.RaycastAll(Vec3(-10, 1, 1.2f), Vec3(1, 0, 0), 100, followers).size(), 1u);
+  EXPECT_FALSE(physics.Raycast(Vec3(-10, 1, 1.2f), Vec3(0, 0, 1), 100, followers).has_value());
 }
