@@ -166,6 +166,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
 void PhysicsWorld::Impl::AddCollider(Collider& c) {
   ColliderNative& n = c.Native();
   if (n.index >= 0) return;
+  ++colliderVersion;
   n.index = static_cast<int>(colliders.size());
   colliders.push_back(&n);
   n.transform = &c.GetTransform();
@@ -176,6 +177,7 @@ void PhysicsWorld::Impl::AddCollider(Collider& c) {
 void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
   ColliderNative& n = c.Native();
   if (n.index < 0) return;
+  ++colliderVersion;
   Detach(n);
   if (n.dirty) {
     std::erase(dirty, &n);
@@ -355,6 +357,29 @@ void PhysicsWorld::Impl::Rebuild(ColliderNative& n) {
     MakeObject(n);
     Bury(std::move(old));
   }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+uint64_t PhysicsWorld::ColliderVersion() const { return _impl->colliderVersion; }
+
+std::optional<PhysicsWorld::PlacedShape> PhysicsWorld::PlacedShapeOf(const Collider& c) const {
+  if (!c.InPhysicsWorld()) return std::nullopt;
+  const ColliderNative& n = *c._native;
+  if (n.role == ColliderRole::None) return std::nullopt;
+  PlacedShape placed;
+  placed.shape = n.seen.shape;
+  if (n.role == ColliderRole::BodyShape) {
+    const btTransform& t = n.body->body->getWorldTransform();
+    placed.center = physics_detail::ToVec3(t.getOrigin());
+    placed.rotation = physics_detail::ToQuat(t.getRotation());
+  } else {
+    placed.center = n.lastPosition + n.lastRotation * n.scaledCenter;
+    placed.rotation = n.lastRotation;
+  }
+  return placed;
 }
 
 }  // namespace engine

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics_query.h"
 #include "engine/physics/touch_source.h"
 #include "engine/scene/world.h"
@@ -94,6 +95,19 @@ class PhysicsWorld : public WorldSystem {
   // the layers it owns (see touch_source.h). Not owned; it must outlive its
   // use here or be unset first.
   void SetTouchSource(TouchSource* source, LayerMask ownedLayers = 0);
+
+  // Counts every collider joining or leaving the world: pointers to colliders
+  // kept since it last read the same are all still valid.
+  uint64_t ColliderVersion() const;
+  // Where the physics last placed a collider's shape (at the last step or
+  // sync): the shape as scaled, its centre and its rotation in world space.
+  // Nothing for a collider that is not in the world.
+  struct PlacedShape {
+    ColliderShape shape;
+    Vec3 center{0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  std::optional<PlacedShape> PlacedShapeOf(const Collider& c) const;
 
   // ---- queries ----
   // Each result is a collider in the physics world whose object's layer is in

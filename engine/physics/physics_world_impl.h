@@ -78,6 +78,7 @@ struct PhysicsWorld::Impl {
   std::vector<ContactEvent> delivering;
   std::vector<btBroadphaseProxy*> regroupScratch;  // Regroup's neighbours, kept to avoid allocating
   uint32_t nextId = 1;
+  uint64_t colliderVersion = 0;  // bumped as colliders join or leave
   float stepDt = 0.02f;
   bool autoSync = true;
   bool aabbsStale = false;  // broadphase boxes predate the last integration

@@ -194,7 +194,7 @@ engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition,
   const engine::Vec3 p = GetTransform().Position();
 
   // The herd's grid answers for the dinosaurs' own layer; other layers ask the physics.
-  if (!HerdGrid::Of(GetWorld()).OverlapSphere(GetWorld(), p, c->neighborDist, c->searchLayer, _neighbours)) {
+  if (!HerdGrid::Of(GetWorld()).OverlapSphere(p, c->neighborDist, c->searchLayer, _neighbours)) {
     auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
     FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), true);
     physics.OverlapSphere(p, c->neighborDist, _neighbours, c->searchLayer, engine::QueryTriggers::Collide);
@@ -241,7 +241,7 @@ engine::Vec3 BoidBehaviour::Crowding(float radius, float spacing, uint32_t group
         len > 1e-4f ? diff / len : engine::QuatFromYaw(noiseOffset * 36.0f) * engine::Vec3(0, 0, 1);
     push += away * (shortfall * 0.5f);
   };
-  if (HerdGrid::Of(GetWorld()).OverlapSphere(GetWorld(), p, reach, c->searchLayer, _nearby)) {
+  if (HerdGrid::Of(GetWorld()).OverlapSphere(p, reach, c->searchLayer, _nearby)) {
     for (const HerdGrid::Body* other : _nearby) add(*other->collider, other->radius);
     return push;
   }

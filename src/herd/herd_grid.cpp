@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "herd/dino.h"
@@ -86,7 +87,14 @@ void TestPair(const HerdGrid::Body& x, const HerdGrid::Body& y, engine::TouchRep
 
 HerdGrid& HerdGrid::Of(engine::World& world) { return world.Registry<HerdGrid>(); }
 
-void HerdGrid::Cover(engine::World& world) { _world = &world; }
+void HerdGrid::Cover(engine::World& world) {
+  _world = &world;
+  _physics = &world.GetSystem<engine::PhysicsWorld>();
+}
+
+void HerdGrid::PackIfStale() {
+  if (_packedVersion != _physics->ColliderVersion()) Pack(*_world);
+}
 
 int HerdGrid::CellX(float x) const {
   return std::clamp(static_cast<int>(std::floor((x - _minX) / _cell)), 0, _nx - 1);
@@ -97,11 +105,11 @@ int HerdGrid::CellZ(float z) const {
 }
 
 void HerdGrid::Add(engine::Collider& c, int layer) {
-  const engine::Transform& t = c.Owner().GetTransform();
-  const engine::Vec3 scale = t.LossyScale();
-  const engine::ColliderShape shape = c.Shape(scale);
-  const engine::Quat rotation = t.Rotation();
-  const engine::Vec3 centre = t.Position() + rotation * (c.center * scale);
+  const auto placed = _physics->PlacedShapeOf(c);
+  if (!placed) return;
+  const engine::ColliderShape& shape = placed->shape;
+  const engine::Quat& rotation = placed->rotation;
+  const engine::Vec3& centre = placed->center;
   Body body{centre, centre, shape.radius, shape.radius, &c, layer};
   if (shape.kind == engine::ColliderShape::Kind::Capsule) {
     engine::Vec3 axis(0.0f);
@@ -122,7 +130,7 @@ void HerdGrid::Add(engine::Collider& c, int layer) {
 }
 
 void HerdGrid::Pack(engine::World& world) {
-  _packedFrame = world.GetTime().FrameCount();
+  _packedVersion = _physics->ColliderVersion();
   _bodies.clear();
   _large.clear();
   for (const engine::Ref<Dino>& ref : DinoRoster::Of(world).Live()) {
@@ -193,29 +201,29 @@ void HerdGrid::VisitSphere(const engine::Vec3& centre, float radius, engine::Lay
   for (const Body& body : _large) test(body);
 }
 
-bool HerdGrid::OverlapSphere(engine::World& world, const engine::Vec3& centre, float radius, engine::LayerMask mask,
+bool HerdGrid::OverlapSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask,
                              std::vector<engine::Collider*>& out) {
   if (!Covering() || (mask & ~COVERED)) return false;
   out.clear();
   if (!(mask & COVERED)) return true;
-  if (_packedFrame != world.GetTime().FrameCount()) Pack(world);
+  PackIfStale();
   VisitSphere(centre, radius, mask, [&](const Body& body) { out.push_back(body.collider); });
   return true;
 }
 
-bool HerdGrid::OverlapSphere(engine::World& world, const engine::Vec3& centre, float radius, engine::LayerMask mask,
+bool HerdGrid::OverlapSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask,
                              std::vector<const Body*>& out) {
   if (!Covering() || (mask & ~COVERED)) return false;
   out.clear();
   if (!(mask & COVERED)) return true;
-  if (_packedFrame != world.GetTime().FrameCount()) Pack(world);
+  PackIfStale();
   VisitSphere(centre, radius, mask, [&](const Body& body) { out.push_back(&body); });
   return true;
 }
 
 void HerdGrid::FindTouching(engine::TouchReport& report) {
   if (!_world) return;
-  // The step has moved what it moves: the shapes are packed where they are now.
+  // The shapes as this step placed them.
   Pack(*_world);
   // Each pair once, from its first shape in packing order: deterministic for a seed.
   for (size_t i = 0; i < _bodies.size(); ++i) {
@@ -255,7 +263,7 @@ void HerdGrid::FindTouching(engine::TouchReport& report) {
 
 void HerdGrid::ForEachNear(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t mask, Visitor& visitor) {
   if (!_world) return;
-  if (_packedFrame != _world->GetTime().FrameCount()) Pack(*_world);
+  PackIfStale();
   auto visit = [&](const Body& body) {
     if (!(mask & engine::LayerBit(body.layer)) || !Usable(body)) return;
     const engine::Vec3 mid = (body.a + body.b) * 0.5f;

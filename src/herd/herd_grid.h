@@ -4,10 +4,12 @@
 //
 // The grid packs the capsules and spheres of every dinosaur on LEADERS and
 // FOLLOWERS (a follower's own collider; every collider of a leader, its magnet
-// sphere included) at their current transforms: once per physics step for the
-// contacts, and at the first query of a frame that has had none. Once
-// HerdPhysics has arranged the world (every collider on those layers is then
-// a dinosaur's):
+// sphere included) where the physics placed them, once per physics step, and
+// again before a query if colliders joined or left the world since (so it
+// never holds a pointer to a collider that is gone). Between steps its queries
+// see the dinosaurs where the last step saw them, as the physics' own queries
+// do with auto-sync off. Once HerdPhysics has arranged the world (every
+// collider on those layers is then a dinosaur's):
 //   - it is the physics' touch source for those layers, whose pairs the
 //     physics ignores: the dinosaurs' contacts with each other enter from here,
 //     and it owns their triggers, which stay out of Bullet's broadphase (see
@@ -26,6 +28,7 @@
 
 namespace engine {
 class Collider;
+class PhysicsWorld;
 class World;
 }  // namespace engine
 
@@ -60,10 +63,10 @@ class HerdGrid : public engine::TouchSource {
   // Colliders on `mask` whose shape touches the sphere (centre, radius), as an
   // overlap query that includes triggers would find them (order aside). False,
   // with `out` untouched, when the grid cannot answer for `mask`.
-  bool OverlapSphere(engine::World& world, const engine::Vec3& centre, float radius, engine::LayerMask mask,
+  bool OverlapSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask,
                      std::vector<engine::Collider*>& out);
   // The same bodies, as packed (their shapes' radii and layers with them).
-  bool OverlapSphere(engine::World& world, const engine::Vec3& centre, float radius, engine::LayerMask mask,
+  bool OverlapSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask,
                      std::vector<const Body*>& out);
 
   void FindTouching(engine::TouchReport& report) override;
@@ -78,8 +81,11 @@ class HerdGrid : public engine::TouchSource {
   int CellX(float x) const;
   int CellZ(float z) const;
 
+  void PackIfStale();
+
   engine::World* _world = nullptr;
-  long _packedFrame = -1;
+  engine::PhysicsWorld* _physics = nullptr;
+  uint64_t _packedVersion = ~uint64_t{0};
   // Packed shapes sorted by cell; _cellStart[c] .. _cellStart[c + 1] are cell c's.
   std::vector<Body> _bodies;
   // Shapes reaching beyond a cell (a magnet's sphere), tested against all.
