@@ -68,7 +68,7 @@ void PhysicsWorld::Impl::CollectOwnedEnters(int& entered) {
       ColliderNative& n = PhysicsWorld::NativeOf(c);
       if (n.id == 0 || !m->Owned(n) || !m->filter.Pair(&n, otherNative)) return;
       struct Deepest : btCollisionWorld::ContactResultCallback {
-        const btCollisionObject* self = nullptr;
+        btCollisionObject* self = nullptr;
         bool any = false;
         btScalar distance = 0;
         btVector3 point, normalOnOther;  // from the other object toward self
@@ -83,8 +83,8 @@ void PhysicsWorld::Impl::CollectOwnedEnters(int& entered) {
           return 0;
         }
       } deepest;
-      deepest.self = n.object.get();
-      m->dynamics.contactPairTest(n.object.get(), other, deepest);
+      deepest.self = m->PlacedObject(n);
+      m->dynamics.contactPairTest(deepest.self, other, deepest);
       if (!deepest.any) return;
       if (m->pairs.Touch(PairTable::Key(n.id, otherNative->id), deepest.distance <= ENTER_DISTANCE) !=
           PairTable::Mark::Entered)

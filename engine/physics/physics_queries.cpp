@@ -200,8 +200,8 @@ void RunOverlap(WorldImpl& impl, const QueryCapsule& query, LayerMask mask, Quer
     }
   }
   // Owned triggers are not in the tree: the touch source knows where they are.
-  impl.VisitOwned(lo, hi, mask, triggers, [&](const ColliderNative& n) {
-    if (overlap.Touches(n.object.get())) results.push_back(n.collider);
+  impl.VisitOwned(lo, hi, mask, triggers, [&](ColliderNative& n) {
+    if (overlap.Touches(impl.PlacedObject(n))) results.push_back(n.collider);
   });
 }
 
@@ -216,7 +216,7 @@ void PhysicsWorld::Impl::VisitOwned(const Vec3& lo, const Vec3& hi, LayerMask ma
     Near(Impl* impl, std::remove_reference_t<F>* v) : m(impl), visit(v) {}
     void Visit(Collider& c) override {
       if (!c.InPhysicsWorld()) return;
-      const ColliderNative& n = PhysicsWorld::NativeOf(c);
+      ColliderNative& n = PhysicsWorld::NativeOf(c);
       if (m->Owned(n) && n.object) (*visit)(n);
     }
   } near(this, &visit);
@@ -226,8 +226,8 @@ void PhysicsWorld::Impl::VisitOwned(const Vec3& lo, const Vec3& hi, LayerMask ma
 void PhysicsWorld::Impl::RayTestOwned(const Vec3& from, const Vec3& to, LayerMask mask, QueryTriggers triggers,
                                       btCollisionWorld::RayResultCallback& callback) {
   const btTransform start(btQuaternion::getIdentity(), ToBt(from)), end(btQuaternion::getIdentity(), ToBt(to));
-  VisitOwned(glm::min(from, to), glm::max(from, to), mask, triggers, [&](const ColliderNative& n) {
-    btCollisionObject* o = n.object.get();
+  VisitOwned(glm::min(from, to), glm::max(from, to), mask, triggers, [&](ColliderNative& n) {
+    btCollisionObject* o = PlacedObject(n);
     btCollisionWorld::rayTestSingle(start, end, o, o->getCollisionShape(), o->getWorldTransform(), callback);
   });
 }

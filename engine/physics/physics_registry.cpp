@@ -111,8 +111,8 @@ Rigidbody* PhysicsWorld::AttachedBodyOf(const Collider& c) {
 
 Bounds PhysicsWorld::BoundsOf(const Collider& c) {
   _impl->PrepareQuery();
-  const ColliderNative* n = c._native.get();
-  const btCollisionObject* o = n ? _impl->ObjectOf(*n) : nullptr;
+  ColliderNative* n = c._native.get();
+  const btCollisionObject* o = n ? _impl->PlacedObject(*n) : nullptr;
   if (!o) return Bounds{c.GetTransform().TransformPoint(c.center), Vec3(0.0f)};
   btVector3 lo, hi;
   o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
@@ -336,6 +336,7 @@ void PhysicsWorld::Impl::UpdatePresence(BodyNative& b) {
   const bool want = physics_detail::NeedsBullet(b);
   if (in && !want) ReplaceBody(b, false);
   if (!in && want) {
+    RefreshBodyPose(b);
     dynamics.addRigidBody(b.body.get(), 1, -1);
     b.body->forceActivationState(DISABLE_DEACTIVATION);
   }

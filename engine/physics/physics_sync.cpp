@@ -90,6 +90,13 @@ void PhysicsWorld::Impl::TeleportBody(BodyNative& b, const Vec3& position, const
   }
   b.badPoseReported = false;
   btRigidBody* body = b.body.get();
+  if (b.seen.isKinematic && !body->getBroadphaseHandle()) {
+    // Nothing in Bullet sees it: its pose goes there only when read.
+    b.poseStale = true;
+    PlaceFollowers(b, !syncingStep);
+    return;
+  }
+  b.poseStale = false;
   const btTransform frame = BodyFrame(b, position, rotation);
   // Also resets the interpolation pose, so a kinematic body gets no velocity
   // from a teleport, and updates the world inertia for the new rotation.
@@ -97,6 +104,12 @@ void PhysicsWorld::Impl::TeleportBody(BodyNative& b, const Vec3& position, const
   // Bullet updates active boxes in its step; a box is needed now only outside it.
   if (body->getBroadphaseHandle() && !syncingStep) dynamics.updateSingleAabb(body);
   PlaceFollowers(b, !syncingStep);
+}
+
+void PhysicsWorld::Impl::RefreshBodyPose(BodyNative& b) {
+  if (!b.poseStale) return;
+  b.poseStale = false;
+  b.body->setCenterOfMassTransform(BodyFrame(b, b.lastPosition, b.lastRotation));
 }
 
 void PhysicsWorld::Impl::PlaceFollowers(BodyNative& b, bool updateAabbs) {
@@ -214,6 +227,7 @@ void PhysicsWorld::Impl::SyncBody(BodyNative& b, SyncMode mode) {
     if (b.seen.isKinematic) {
       // Only the pose moves: Bullet derives the velocity that pushes others
       // from the interpolation pose, which stays where the body was.
+      RefreshBodyPose(b);
       b.pose.Read(t);
       b.lastPosition = b.pose.position;
       b.lastRotation = b.pose.rotation;
@@ -263,6 +277,11 @@ void PhysicsWorld::Impl::PlaceCollisionObject(ColliderNative& n, const Vec3& pos
     return;
   }
   n.badPoseReported = false;
+  if (!n.object->getBroadphaseHandle() && Owned(n)) {
+    n.placeStale = true;  // nothing in Bullet sees it until a test asks
+    return;
+  }
+  n.placeStale = false;
   const btTransform tr = ToBt(position + rotation * n.scaledCenter, rotation);
   n.object->setWorldTransform(tr);
   n.object->setInterpolationWorldTransform(tr);
@@ -316,6 +335,20 @@ void PhysicsWorld::Impl::SyncCollider(ColliderNative& n, bool beforeStep) {
   if (p == n.lastPosition && q == n.lastRotation) return;
   // Bullet updates active objects' boxes in its step; static ones sleep.
   PlaceCollisionObject(n, p, q, n.role == ColliderRole::Static || !beforeStep);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+btCollisionObject* PhysicsWorld::Impl::PlacedObject(ColliderNative& n) {
+  if (n.placeStale && n.object) {
+    n.placeStale = false;
+    const btTransform tr = ToBt(n.lastPosition + n.lastRotation * n.scaledCenter, n.lastRotation);
+    n.object->setWorldTransform(tr);
+    n.object->setInterpolationWorldTransform(tr);
+  }
+  return ObjectOf(n);
 }
 
 }  // namespace engine

@@ -124,6 +124,7 @@ void PhysicsWorld::Impl::FlushBuried() {
 }
 
 void PhysicsWorld::Impl::ReplaceBody(BodyNative& b, bool join) {
+  RefreshBodyPose(b);
   btRigidBody& old = *b.body;
   const btScalar inverseMass = old.getInvMass();
   const btVector3 inverseInertia = old.getInvInertiaDiagLocal();

@@ -143,6 +143,10 @@ struct PhysicsWorld::Impl {
   void PlaceCollisionObject(physics_detail::ColliderNative& n, const Vec3& position, const Quat& rotation,
                             bool updateAabb);
   btCollisionObject* ObjectOf(const physics_detail::ColliderNative& n) const;
+  // n's object, placed at n's last pose first if that waited (owned triggers).
+  btCollisionObject* PlacedObject(physics_detail::ColliderNative& n);
+  // Moves b's btRigidBody to b's last pose if that waited (kinematic bodies outside Bullet's world).
+  void RefreshBodyPose(physics_detail::BodyNative& b);
   // Replaces n's Bullet object by a fresh one (new layer, kind or shape): the
   // old one leaves with its pairs at the next flush, the new one finds its own.
   void Rebuild(physics_detail::ColliderNative& n);
@@ -167,7 +171,7 @@ struct PhysicsWorld::Impl {
   // Calls visit(native) for each owned collider on `mask` near the box lo-hi
   // (none for queries that ignore triggers: owned colliders are triggers).
   template <class F>
-  void VisitOwned(const Vec3& lo, const Vec3& hi, LayerMask mask, QueryTriggers triggers, F&& visit);
+  void VisitOwned(const Vec3& lo, const Vec3& hi, LayerMask mask, QueryTriggers triggers, F&& visit);  // visit(ColliderNative&)
   // The ray from-to against the owned colliders near it, into `callback`.
   void RayTestOwned(const Vec3& from, const Vec3& to, LayerMask mask, QueryTriggers triggers,
                     btCollisionWorld::RayResultCallback& callback);
