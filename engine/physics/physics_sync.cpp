@@ -232,6 +232,7 @@ void PhysicsWorld::Impl::SyncBody(BodyNative& b, SyncMode mode) {
       b.lastPosition = b.pose.position;
       b.lastRotation = b.pose.rotation;
       b.body->setWorldTransform(BodyFrame(b, b.lastPosition, b.lastRotation));
+      PlaceFollowers(b, !syncingStep);
     } else {
       b.pose.Read(t);
       TeleportBody(b, b.pose.position, b.pose.rotation);
@@ -329,6 +330,8 @@ void PhysicsWorld::Impl::ApplyColliderFields(ColliderNative& n) {
 
 void PhysicsWorld::Impl::SyncCollider(ColliderNative& n, bool beforeStep) {
   if (n.role != ColliderRole::Static && n.role != ColliderRole::Follower) return;
+  // One on its body's own object moved with the body's sync.
+  if (n.role == ColliderRole::Follower && n.body && n.transform == n.body->transform && !n.badPoseReported) return;
   const CachedPose& pose = n.pose.Read(*n.transform);
   const Vec3 p = pose.position;
   const Quat q = pose.rotation;
