@@ -693,6 +693,14 @@ int RunAutoplay(GameApp& app, const Options& options, std::FILE* records) {
                    "(%ld frames); the player's leader is at (%.1f, %.1f); stopping\n",
                    bot.CurrentLevel(), total.levels + 1, bot.LevelSeconds(), frames,
                    me ? me->GetTransform().Position().x : 0.0f, me ? me->GetTransform().Position().z : 0.0f);
+      // Where the rivals left are, and with how many: what a stalled level needs looked at.
+      for (const engine::Ref<Dino>& ref : DinoRoster::Of(app.GetWorld()).Live()) {
+        const auto* l = dynamic_cast<const DinoLeader*>(ref.Get());
+        if (!l || l == me || l->IsDead() || !l->IsActiveAndEnabled()) continue;
+        const Vec3 at = l->GetTransform().Position();
+        std::fprintf(stderr, "dinoherd: autoplay:   rival '%s' with %d at (%.1f, %.1f)\n", l->Owner().Name().c_str(),
+                     l->CrowdCount(), at.x, at.z);
+      }
       return 1;
     }
   }
