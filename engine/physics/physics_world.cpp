@@ -251,7 +251,9 @@ void PhysicsWorld::SetTouchSource(TouchSource* source, LayerMask ownedLayers) {
 }
 
 bool PhysicsWorld::Impl::Owned(const ColliderNative& n) const {
-  return ownedLayers && n.role == ColliderRole::Follower && n.trigger && (ownedLayers & LayerBit(n.layer));
+  // Boxes stay Bullet's: a source of round crowds need not know them.
+  return ownedLayers && n.role == ColliderRole::Follower && n.trigger && (ownedLayers & LayerBit(n.layer)) &&
+         n.seen.shape.kind != ColliderShape::Kind::Box;
 }
 
 PhysicsStats PhysicsWorld::Stats() const {

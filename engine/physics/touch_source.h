@@ -10,7 +10,8 @@
 // them, in the order reported.
 //
 // The source may also own its layers (PhysicsWorld::SetTouchSource): it then
-// knows every trigger of a rigidbody on them, and those triggers stay out of
+// knows every sphere or capsule trigger of a rigidbody on them (the contract:
+// one it does not know is neither touched nor found), and those stay out of
 // Bullet's broadphase. The physics finds their pairs with everything else
 // (buildings, cars, pickups) by asking the source what lies near each of its
 // own objects on a layer that collides with them, and its queries ask the

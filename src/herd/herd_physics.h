@@ -7,7 +7,9 @@
 // is a dynamic body with a solid capsule on layer 9, so buildings (layer 12) stop it.
 //
 // The dinosaurs' contacts with each other (layers 9 and 10 among themselves) come
-// from the herd's grid (herd_grid.h), the physics' touch source for them; the
+// from the herd's grid (herd_grid.h), the physics' touch source for them, which
+// owns their triggers: every collider on those layers must be a dinosaur's own
+// (a follower's one collider, any of a leader's), or the grid would miss it; the
 // physics keeps their contacts with cars, pickups and buildings. Followers test
 // buildings with overlap queries instead of contact pairs. Queries never sync
 // transforms on their own (thousands a frame would each walk every body) and need
