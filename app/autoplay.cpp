@@ -24,6 +24,7 @@
 #include "game/player.h"
 #include "game_app.h"
 #include "herd/dino_follower.h"
+#include "herd/dino_roster.h"
 #include "herd/dino_leader.h"
 #include "herd/dragon.h"
 #include "powers/bonus_menu.h"
@@ -198,8 +199,10 @@ void Autoplayer::WatchEdges() {
   Game* game = QVBehaviour::game();
   const Map* map = game ? game->map() : nullptr;
   if (!map) return;
-  for (engine::SceneObject* root : _world.Roots()) {
-    for (Dino* d : root->GetComponentsInChildren<Dino>()) {
+  for (const engine::Ref<Dino>& ref : DinoRoster::Of(_world).Live()) {
+    {
+      Dino* d = ref.Get();
+      if (!d->Owner().ActiveInHierarchy()) continue;
       const Vec3 p = d->GetTransform().Position();
       const bool inside = p.x >= map->XMin() - EDGE_TOLERANCE && p.x <= map->XMax() + EDGE_TOLERANCE &&
                           p.z >= map->ZMin() - EDGE_TOLERANCE && p.z <= map->ZMax() + EDGE_TOLERANCE;
@@ -499,15 +502,14 @@ void Autoplayer::Decide() {
   std::vector<DinoLeader*> rivals;
   std::vector<DinoFollower*> recruits;
   Dragon* dragon = _dragon.Get();
-  for (engine::SceneObject* root : _world.Roots()) {
-    for (Dino* d : root->GetComponentsInChildren<Dino>()) {
-      if (!d->IsActiveAndEnabled()) continue;
-      if (auto* l = dynamic_cast<DinoLeader*>(d)) {
-        if (l != me && !l->IsDead()) rivals.push_back(l);
-      } else if (auto* f = dynamic_cast<DinoFollower*>(d); f && !dynamic_cast<Dragon*>(f)) {
-        const DinoLeader* theirs = f->Leader();
-        if (theirs ? theirs != me && theirs->CrowdCount() < mine : f->Value() <= mine) recruits.push_back(f);
-      }
+  for (const engine::Ref<Dino>& ref : DinoRoster::Of(_world).Live()) {
+    Dino* d = ref.Get();
+    if (!d->IsActiveAndEnabled()) continue;
+    if (auto* l = dynamic_cast<DinoLeader*>(d)) {
+      if (l != me && !l->IsDead()) rivals.push_back(l);
+    } else if (auto* f = dynamic_cast<DinoFollower*>(d); f && !dynamic_cast<Dragon*>(f)) {
+      const DinoLeader* theirs = f->Leader();
+      if (theirs ? theirs != me && theirs->CrowdCount() < mine : f->Value() <= mine) recruits.push_back(f);
     }
   }
 
@@ -691,6 +693,14 @@ int RunAutoplay(GameApp& app, const Options& options, std::FILE* records) {
                    "(%ld frames); the player's leader is at (%.1f, %.1f); stopping\n",
                    bot.CurrentLevel(), total.levels + 1, bot.LevelSeconds(), frames,
                    me ? me->GetTransform().Position().x : 0.0f, me ? me->GetTransform().Position().z : 0.0f);
+      // Where the rivals left are, and with how many: what a stalled level needs looked at.
+      for (const engine::Ref<Dino>& ref : DinoRoster::Of(app.GetWorld()).Live()) {
+        const auto* l = dynamic_cast<const DinoLeader*>(ref.Get());
+        if (!l || l == me || l->IsDead() || !l->IsActiveAndEnabled()) continue;
+        const Vec3 at = l->GetTransform().Position();
+        std::fprintf(stderr, "dinoherd: autoplay:   rival '%s' with %d at (%.1f, %.1f)\n", l->Owner().Name().c_str(),
+                     l->CrowdCount(), at.x, at.z);
+      }
       return 1;
     }
   }

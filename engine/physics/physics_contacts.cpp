@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/physics/bullet_math.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/physics_world_impl.h"
 #include "engine/scene/scene_object.h"
@@ -50,7 +51,125 @@ void PhysicsWorld::Impl::CollectEnters() {
     if (b->body) e.velocityB = b->body->preStepVelocity;
     events.push_back(std::move(e));
   }
+  CollectReportedEnters(entered);
+  CollectOwnedEnters(entered);
   lastEnters = entered;
+}
+
+void PhysicsWorld::Impl::CollectOwnedEnters(int& entered) {
+  if (!touchSource || !ownedLayers) return;
+  struct Near : TouchSource::Visitor {
+    Impl* m = nullptr;
+    btCollisionObject* other = nullptr;
+    ColliderNative* otherNative = nullptr;
+    int entered = 0;
+    void Visit(Collider& c) override {
+      if (!c.InPhysicsWorld()) return;
+      ColliderNative& n = PhysicsWorld::NativeOf(c);
+      if (n.id == 0 || !m->Owned(n) || !m->filter.Pair(&n, otherNative)) return;
+      struct Deepest : btCollisionWorld::ContactResultCallback {
+        btCollisionObject* self = nullptr;
+        bool any = false;
+        btScalar distance = 0;
+        btVector3 point, normalOnOther;  // from the other object toward self
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override {
+          if (any && cp.getDistance() >= distance) return 0;
+          any = true;
+          distance = cp.getDistance();
+          point = (cp.getPositionWorldOnA() + cp.getPositionWorldOnB()) * 0.5f;
+          // Bullet may test the pair the other way round.
+          normalOnOther = w0->getCollisionObject() == self ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+          return 0;
+        }
+      } deepest;
+      deepest.self = m->PlacedObject(n);
+      m->dynamics.contactPairTest(deepest.self, other, deepest);
+      if (!deepest.any) return;
+      if (m->pairs.Touch(PairTable::Key(n.id, otherNative->id), deepest.distance <= ENTER_DISTANCE) !=
+          PairTable::Mark::Entered)
+        return;
+      ++entered;
+      ContactEvent e;
+      e.a = n.collider;
+      e.b = otherNative->collider;
+      e.trigger = n.trigger || otherNative->trigger;
+      e.point = ToVec3(deepest.point);
+      e.normalOnB = ToVec3(deepest.normalOnOther);
+      if (n.body) e.velocityA = n.body->preStepVelocity;
+      if (otherNative->body) e.velocityB = otherNative->body->preStepVelocity;
+      m->events.push_back(std::move(e));
+    }
+  } near;
+  near.m = this;
+  btCollisionObjectArray& objects = dynamics.getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    btCollisionObject* o = objects[i];
+    ColliderNative* n = physics_detail::NativeOf(o);
+    if (!n || o->getUserIndex() == BURIED || !o->getBroadphaseHandle()) continue;
+    const LayerMask mask = collides[n->layer] & ownedLayers;
+    if (!mask) continue;
+    const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    near.other = o;
+    near.otherNative = n;
+    touchSource->ForEachNear(ToVec3(proxy->m_aabbMin), ToVec3(proxy->m_aabbMax), mask, near);
+  }
+  entered += near.entered;
+}
+
+void PhysicsWorld::Impl::CollectReportedEnters(int& entered) {
+  if (!touchSource) return;
+  struct Report : TouchReport {
+    Impl* m = nullptr;
+    int entered = 0;
+    void Touching(Collider& ca, Collider& cb, bool close, const Vec3& point, const Vec3& normalOnB) override {
+      if (!ca.InPhysicsWorld() || !cb.InPhysicsWorld() || &ca == &cb) return;
+      const ColliderNative& a = PhysicsWorld::NativeOf(ca);
+      const ColliderNative& b = PhysicsWorld::NativeOf(cb);
+      if (a.id == 0 || b.id == 0) return;
+      if (a.body && a.body == b.body) return;  // parts of one body
+      // Mates never touch as far as enters go (the source need not report them).
+      if (a.group != 0 && a.group == b.group) return;
+      const PairTable::Mark mark = m->pairs.Touch(PairTable::Key(a.id, b.id), close);
+      if (mark == PairTable::Mark::Entered && m->FormerMates(a, b)) return;  // touching all along
+      if (!a.body && !b.body) return;
+      if (!a.trigger && !b.trigger) {
+        const bool aDynamic = a.body && !a.body->seen.isKinematic;
+        const bool bDynamic = b.body && !b.body->seen.isKinematic;
+        if (!aDynamic && !bDynamic) return;
+      }
+      if (mark != PairTable::Mark::Entered) return;
+      ++entered;
+      ContactEvent e;
+      e.a = &ca;
+      e.b = &cb;
+      e.trigger = a.trigger || b.trigger;
+      e.point = point;
+      e.normalOnB = normalOnB;
+      if (a.body) e.velocityA = a.body->preStepVelocity;
+      if (b.body) e.velocityB = b.body->preStepVelocity;
+      m->events.push_back(std::move(e));
+    }
+  } report;
+  report.m = this;
+  touchSource->FindTouching(report);
+  entered += report.entered;
+  regrouped.clear();
+}
+
+bool PhysicsWorld::Impl::FormerMates(const ColliderNative& a, const ColliderNative& b) const {
+  // Each side's group at the last step: its first recorded old one, if any.
+  auto before = [&](const ColliderNative& n, bool& changed) {
+    for (const Regrouped& r : regrouped)
+      if (r.id == n.id) {
+        changed = true;
+        return r.oldGroup;
+      }
+    return n.group;
+  };
+  bool changed = false;
+  const uint32_t ga = before(a, changed), gb = before(b, changed);
+  return changed && ga != 0 && ga == gb;
 }
 
 void PhysicsWorld::Impl::DeliverEnters() {
@@ -109,6 +228,7 @@ namespace engine {
 void PhysicsWorld::Impl::Regroup(ColliderNative& n, uint32_t group) {
   const uint32_t old = n.group;
   n.group = group;
+  if (touchSource && n.id != 0) regrouped.push_back({n.id, old});
   btCollisionObject* o = ObjectOf(n);
   btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
   if (!proxy) return;

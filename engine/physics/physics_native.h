@@ -113,6 +113,8 @@ struct ColliderNative {
   bool invalidReported = false;
   bool extraSolidReported = false;
   bool badPoseReported = false;
+  // An owned trigger's object is placed when a test needs it (see PlacedObject).
+  bool placeStale = false;
 };
 
 // Fields of a rigidbody as last seen.
@@ -160,6 +162,9 @@ struct BodyNative {
   int index = -1;  // in the world's body list, -1 while unregistered
   // Kept out of Bullet's world for now: waiting for its colliders, or leaving.
   bool held = false;
+  // A kinematic body outside Bullet's world is not moved in Bullet at every
+  // teleport, only when something reads its Bullet pose (see RefreshBodyPose).
+  bool poseStale = false;
   bool badPoseReported = false;
 };
 

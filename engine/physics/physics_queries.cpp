@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/log.h"
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/physics_world_impl.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/query_shapes.h"
 
 namespace engine {
@@ -197,9 +199,38 @@ void RunOverlap(WorldImpl& impl, const QueryCapsule& query, LayerMask mask, Quer
       }
     }
   }
+  // Owned triggers are not in the tree: the touch source knows where they are.
+  impl.VisitOwned(lo, hi, mask, triggers, [&](ColliderNative& n) {
+    if (overlap.Touches(impl.PlacedObject(n))) results.push_back(n.collider);
+  });
 }
 
 }  // namespace
+
+template <class F>
+void PhysicsWorld::Impl::VisitOwned(const Vec3& lo, const Vec3& hi, LayerMask mask, QueryTriggers triggers, F&& visit) {
+  if (!touchSource || !(mask & ownedLayers) || triggers == QueryTriggers::Ignore) return;
+  struct Near : TouchSource::Visitor {
+    Impl* m;
+    std::remove_reference_t<F>* visit;
+    Near(Impl* impl, std::remove_reference_t<F>* v) : m(impl), visit(v) {}
+    void Visit(Collider& c) override {
+      if (!c.InPhysicsWorld()) return;
+      ColliderNative& n = PhysicsWorld::NativeOf(c);
+      if (m->Owned(n) && n.object) (*visit)(n);
+    }
+  } near(this, &visit);
+  touchSource->ForEachNear(lo, hi, mask & ownedLayers, near);
+}
+
+void PhysicsWorld::Impl::RayTestOwned(const Vec3& from, const Vec3& to, LayerMask mask, QueryTriggers triggers,
+                                      btCollisionWorld::RayResultCallback& callback) {
+  const btTransform start(btQuaternion::getIdentity(), ToBt(from)), end(btQuaternion::getIdentity(), ToBt(to));
+  VisitOwned(glm::min(from, to), glm::max(from, to), mask, triggers, [&](ColliderNative& n) {
+    btCollisionObject* o = PlacedObject(n);
+    btCollisionWorld::rayTestSingle(start, end, o, o->getCollisionShape(), o->getWorldTransform(), callback);
+  });
+}
 
 void PhysicsWorld::Impl::PrepareQuery() {
   if (autoSync) {
@@ -251,6 +282,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
   const btVector3 from = ToBt(origin), to = ToBt(origin + unit * length);
   ClosestRay callback({mask, triggers}, from, to);
   _impl->dynamics.rayTest(from, to, callback);
+  _impl->RayTestOwned(origin, origin + unit * length, mask, triggers, callback);
   if (!callback.hasHit()) return std::nullopt;
   return MakeHit(callback.m_collisionObject, callback.m_hitPointWorld, callback.m_hitNormalWorld,
                  callback.m_closestHitFraction * length);
@@ -266,6 +298,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
   const btVector3 from = ToBt(origin), to = ToBt(origin + unit * length);
   AllRays callback({mask, triggers}, from, to);
   _impl->dynamics.rayTest(from, to, callback);
+  _impl->RayTestOwned(origin, origin + unit * length, mask, triggers, callback);
   hits.reserve(static_cast<size_t>(callback.m_collisionObjects.size()));
   for (int i = 0; i < callback.m_collisionObjects.size(); ++i)
     hits.push_back(MakeHit(callback.m_collisionObjects[i], callback.m_hitPointWorld[i], callback.m_hitNormalWorld[i],

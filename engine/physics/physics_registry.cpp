@@ -111,8 +111,8 @@ Rigidbody* PhysicsWorld::AttachedBodyOf(const Collider& c) {
 
 Bounds PhysicsWorld::BoundsOf(const Collider& c) {
   _impl->PrepareQuery();
-  const ColliderNative* n = c._native.get();
-  const btCollisionObject* o = n ? _impl->ObjectOf(*n) : nullptr;
+  ColliderNative* n = c._native.get();
+  const btCollisionObject* o = n ? _impl->PlacedObject(*n) : nullptr;
   if (!o) return Bounds{c.GetTransform().TransformPoint(c.center), Vec3(0.0f)};
   btVector3 lo, hi;
   o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
@@ -166,6 +166,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
 void PhysicsWorld::Impl::AddCollider(Collider& c) {
   ColliderNative& n = c.Native();
   if (n.index >= 0) return;
+  ++colliderVersion;
   n.index = static_cast<int>(colliders.size());
   colliders.push_back(&n);
   n.transform = &c.GetTransform();
@@ -176,6 +177,7 @@ void PhysicsWorld::Impl::AddCollider(Collider& c) {
 void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
   ColliderNative& n = c.Native();
   if (n.index < 0) return;
+  ++colliderVersion;
   Detach(n);
   if (n.dirty) {
     std::erase(dirty, &n);
@@ -281,7 +283,8 @@ void PhysicsWorld::Impl::MakeObject(ColliderNative& n) {
   o.setCollisionFlags(flags);
   const Transform& t = *n.transform;
   PlaceCollisionObject(n, t.Position(), t.Rotation(), false);
-  dynamics.addCollisionObject(&o, 1, -1);
+  // An owned trigger only needs its pose and shape, for the pair tests and queries the source leads to.
+  if (!Owned(n)) dynamics.addCollisionObject(&o, 1, -1);
   // Static objects sleep (Bullet skips their boxes); followers are always active.
   o.forceActivationState(isStatic ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
 }
@@ -333,6 +336,7 @@ void PhysicsWorld::Impl::UpdatePresence(BodyNative& b) {
   const bool want = physics_detail::NeedsBullet(b);
   if (in && !want) ReplaceBody(b, false);
   if (!in && want) {
+    RefreshBodyPose(b);
     dynamics.addRigidBody(b.body.get(), 1, -1);
     b.body->forceActivationState(DISABLE_DEACTIVATION);
   }
@@ -354,6 +358,29 @@ void PhysicsWorld::Impl::Rebuild(ColliderNative& n) {
     MakeObject(n);
     Bury(std::move(old));
   }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+uint64_t PhysicsWorld::ColliderVersion() const { return _impl->colliderVersion; }
+
+std::optional<PhysicsWorld::PlacedShape> PhysicsWorld::PlacedShapeOf(const Collider& c) const {
+  if (!c.InPhysicsWorld()) return std::nullopt;
+  const ColliderNative& n = *c._native;
+  if (n.role == ColliderRole::None) return std::nullopt;
+  PlacedShape placed;
+  placed.shape = n.seen.shape;
+  if (n.role == ColliderRole::BodyShape) {
+    const btTransform& t = n.body->body->getWorldTransform();
+    placed.center = physics_detail::ToVec3(t.getOrigin());
+    placed.rotation = physics_detail::ToQuat(t.getRotation());
+  } else {
+    placed.center = n.lastPosition + n.lastRotation * n.scaledCenter;
+    placed.rotation = n.lastRotation;
+  }
+  return placed;
 }
 
 }  // namespace engine

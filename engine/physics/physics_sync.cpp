@@ -60,7 +60,16 @@ void PhysicsWorld::Impl::Sync(SyncMode mode) {
 
 void PhysicsWorld::Impl::RefreshAabbs() {
   if (!aabbsStale) return;
-  dynamics.updateAabbs();
+  // Only the step's integration moved anything since the boxes were made, and it
+  // moves dynamic bodies only (and their followers): the rest keep their boxes.
+  for (BodyNative* b : bodies) {
+    if (b->seen.isKinematic) continue;
+    btRigidBody* body = b->body.get();
+    if (body->getBroadphaseHandle()) dynamics.updateSingleAabb(body);
+    for (ColliderNative* n : b->attached)
+      if (n->role == ColliderRole::Follower && n->object->getBroadphaseHandle())
+        dynamics.updateSingleAabb(n->object.get());
+  }
   aabbsStale = false;
 }
 
@@ -81,12 +90,26 @@ void PhysicsWorld::Impl::TeleportBody(BodyNative& b, const Vec3& position, const
   }
   b.badPoseReported = false;
   btRigidBody* body = b.body.get();
+  if (b.seen.isKinematic && !body->getBroadphaseHandle()) {
+    // Nothing in Bullet sees it: its pose goes there only when read.
+    b.poseStale = true;
+    PlaceFollowers(b, !syncingStep);
+    return;
+  }
+  b.poseStale = false;
   const btTransform frame = BodyFrame(b, position, rotation);
   // Also resets the interpolation pose, so a kinematic body gets no velocity
   // from a teleport, and updates the world inertia for the new rotation.
   body->setCenterOfMassTransform(frame);
-  if (body->getBroadphaseHandle()) dynamics.updateSingleAabb(body);
+  // Bullet updates active boxes in its step; a box is needed now only outside it.
+  if (body->getBroadphaseHandle() && !syncingStep) dynamics.updateSingleAabb(body);
   PlaceFollowers(b, !syncingStep);
+}
+
+void PhysicsWorld::Impl::RefreshBodyPose(BodyNative& b) {
+  if (!b.poseStale) return;
+  b.poseStale = false;
+  b.body->setCenterOfMassTransform(BodyFrame(b, b.lastPosition, b.lastRotation));
 }
 
 void PhysicsWorld::Impl::PlaceFollowers(BodyNative& b, bool updateAabbs) {
@@ -204,10 +227,12 @@ void PhysicsWorld::Impl::SyncBody(BodyNative& b, SyncMode mode) {
     if (b.seen.isKinematic) {
       // Only the pose moves: Bullet derives the velocity that pushes others
       // from the interpolation pose, which stays where the body was.
+      RefreshBodyPose(b);
       b.pose.Read(t);
       b.lastPosition = b.pose.position;
       b.lastRotation = b.pose.rotation;
       b.body->setWorldTransform(BodyFrame(b, b.lastPosition, b.lastRotation));
+      PlaceFollowers(b, !syncingStep);
     } else {
       b.pose.Read(t);
       TeleportBody(b, b.pose.position, b.pose.rotation);
@@ -253,6 +278,11 @@ void PhysicsWorld::Impl::PlaceCollisionObject(ColliderNative& n, const Vec3& pos
     return;
   }
   n.badPoseReported = false;
+  if (!n.object->getBroadphaseHandle() && Owned(n)) {
+    n.placeStale = true;  // nothing in Bullet sees it until a test asks
+    return;
+  }
+  n.placeStale = false;
   const btTransform tr = ToBt(position + rotation * n.scaledCenter, rotation);
   n.object->setWorldTransform(tr);
   n.object->setInterpolationWorldTransform(tr);
@@ -300,12 +330,28 @@ void PhysicsWorld::Impl::ApplyColliderFields(ColliderNative& n) {
 
 void PhysicsWorld::Impl::SyncCollider(ColliderNative& n, bool beforeStep) {
   if (n.role != ColliderRole::Static && n.role != ColliderRole::Follower) return;
+  // One on its body's own object moved with the body's sync.
+  if (n.role == ColliderRole::Follower && n.body && n.transform == n.body->transform && !n.badPoseReported) return;
   const CachedPose& pose = n.pose.Read(*n.transform);
   const Vec3 p = pose.position;
   const Quat q = pose.rotation;
   if (p == n.lastPosition && q == n.lastRotation) return;
   // Bullet updates active objects' boxes in its step; static ones sleep.
   PlaceCollisionObject(n, p, q, n.role == ColliderRole::Static || !beforeStep);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+btCollisionObject* PhysicsWorld::Impl::PlacedObject(ColliderNative& n) {
+  if (n.placeStale && n.object) {
+    n.placeStale = false;
+    const btTransform tr = ToBt(n.lastPosition + n.lastRotation * n.scaledCenter, n.lastRotation);
+    n.object->setWorldTransform(tr);
+    n.object->setInterpolationWorldTransform(tr);
+  }
+  return ObjectOf(n);
 }
 
 }  // namespace engine

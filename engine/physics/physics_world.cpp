@@ -124,6 +124,7 @@ void PhysicsWorld::Impl::FlushBuried() {
 }
 
 void PhysicsWorld::Impl::ReplaceBody(BodyNative& b, bool join) {
+  RefreshBodyPose(b);
   btRigidBody& old = *b.body;
   const btScalar inverseMass = old.getInvMass();
   const btVector3 inverseInertia = old.getInvInertiaDiagLocal();
@@ -235,6 +236,24 @@ bool PhysicsWorld::AutoSyncTransforms() const { return _impl->autoSync; }
 void PhysicsWorld::SyncTransforms() {
   _impl->Sync(Impl::SyncMode::All);
   _impl->RefreshAabbs();
+}
+
+void PhysicsWorld::SetTouchSource(TouchSource* source, LayerMask ownedLayers) {
+  Impl& m = *_impl;
+  const LayerMask before = m.touchSource ? m.ownedLayers : 0;
+  m.touchSource = source;
+  m.ownedLayers = source ? ownedLayers : 0;
+  // Colliders already made move into or out of Bullet's broadphase.
+  const LayerMask changed = before ^ m.ownedLayers;
+  if (!changed) return;
+  for (ColliderNative* n : m.colliders)
+    if (n->role == ColliderRole::Follower && n->trigger && (changed & LayerBit(n->layer))) m.Rebuild(*n);
+}
+
+bool PhysicsWorld::Impl::Owned(const ColliderNative& n) const {
+  // Boxes stay Bullet's: a source of round crowds need not know them.
+  return ownedLayers && n.role == ColliderRole::Follower && n.trigger && (ownedLayers & LayerBit(n.layer)) &&
+         n.seen.shape.kind != ColliderShape::Kind::Box;
 }
 
 PhysicsStats PhysicsWorld::Stats() const {

@@ -11,7 +11,8 @@
 //   2. one Bullet step of exactly dt;
 //   3. write dynamic bodies' poses into their transforms;
 //   4. one pass over the contact manifolds finds the pairs that started
-//      touching (compared with the previous step's touching pairs);
+//      touching (compared with the previous step's touching pairs), then
+//      the touch source's pairs, if the world has one (touch_source.h);
 //   5. deliver the buffered enters: OnTriggerEnter / OnCollisionEnter to every
 //      live component of both objects (and of a child collider's rigidbody
 //      object), each delivery after checking both colliders are still in the
@@ -35,7 +36,9 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics_query.h"
+#include "engine/physics/touch_source.h"
 #include "engine/scene/world.h"
 
 namespace engine {
@@ -87,6 +90,24 @@ class PhysicsWorld : public WorldSystem {
   bool GetIgnoreLayerCollision(int a, int b) const;
   // Layers that collide with `layer`.
   LayerMask CollisionMask(int layer) const;
+
+  // The source of the pairs of layers this world ignores (null: none), and
+  // the layers it owns (see touch_source.h). Not owned; it must outlive its
+  // use here or be unset first.
+  void SetTouchSource(TouchSource* source, LayerMask ownedLayers = 0);
+
+  // Counts every collider joining or leaving the world: pointers to colliders
+  // kept since it last read the same are all still valid.
+  uint64_t ColliderVersion() const;
+  // Where the physics last placed a collider's shape (at the last step or
+  // sync): the shape as scaled, its centre and its rotation in world space.
+  // Nothing for a collider that is not in the world.
+  struct PlacedShape {
+    ColliderShape shape;
+    Vec3 center{0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  std::optional<PlacedShape> PlacedShapeOf(const Collider& c) const;
 
   // ---- queries ----
   // Each result is a collider in the physics world whose object's layer is in

@@ -63,9 +63,22 @@ struct PhysicsWorld::Impl {
   std::vector<physics_detail::BodyNative*> joining;  // registered, not yet in Bullet's world
   physics_detail::PairTable pairs;
   std::vector<ContactEvent> events;
+  TouchSource* touchSource = nullptr;
+  LayerMask ownedLayers = 0;  // the source's own (see touch_source.h)
+  // Whether n is one the source owns: a trigger following a body on its layers,
+  // with no place in Bullet's broadphase.
+  bool Owned(const physics_detail::ColliderNative& n) const;
+  // Colliders whose group changed since the last step's pairs, with the old
+  // group: a reported pair of former mates touching now has touched all along.
+  struct Regrouped {
+    uint32_t id;
+    uint32_t oldGroup;
+  };
+  std::vector<Regrouped> regrouped;
   std::vector<ContactEvent> delivering;
   std::vector<btBroadphaseProxy*> regroupScratch;  // Regroup's neighbours, kept to avoid allocating
   uint32_t nextId = 1;
+  uint64_t colliderVersion = 0;  // bumped as colliders join or leave
   float stepDt = 0.02f;
   bool autoSync = true;
   bool aabbsStale = false;  // broadphase boxes predate the last integration
@@ -130,6 +143,10 @@ struct PhysicsWorld::Impl {
   void PlaceCollisionObject(physics_detail::ColliderNative& n, const Vec3& position, const Quat& rotation,
                             bool updateAabb);
   btCollisionObject* ObjectOf(const physics_detail::ColliderNative& n) const;
+  // n's object, placed at n's last pose first if that waited (owned triggers).
+  btCollisionObject* PlacedObject(physics_detail::ColliderNative& n);
+  // Moves b's btRigidBody to b's last pose if that waited (kinematic bodies outside Bullet's world).
+  void RefreshBodyPose(physics_detail::BodyNative& b);
   // Replaces n's Bullet object by a fresh one (new layer, kind or shape): the
   // old one leaves with its pairs at the next flush, the new one finds its own.
   void Rebuild(physics_detail::ColliderNative& n);
@@ -140,11 +157,24 @@ struct PhysicsWorld::Impl {
 
   // ---- contacts (physics_contacts.cpp) ----
   void CollectEnters();
+  // The touch source's pairs, as CollectEnters' own (after them).
+  void CollectReportedEnters(int& entered);
+  // The pairs of owned colliders with Bullet's objects, as CollectEnters' own (after them).
+  void CollectOwnedEnters(int& entered);
+  // Whether a and b were of one group before a regroup since the last step.
+  bool FormerMates(const physics_detail::ColliderNative& a, const physics_detail::ColliderNative& b) const;
   void DeliverEnters();
   void Deliver(const ContactEvent& e);
 
   // ---- queries (physics_queries.cpp) ----
   void PrepareQuery();
+  // Calls visit(native) for each owned collider on `mask` near the box lo-hi
+  // (none for queries that ignore triggers: owned colliders are triggers).
+  template <class F>
+  void VisitOwned(const Vec3& lo, const Vec3& hi, LayerMask mask, QueryTriggers triggers, F&& visit);  // visit(ColliderNative&)
+  // The ray from-to against the owned colliders near it, into `callback`.
+  void RayTestOwned(const Vec3& from, const Vec3& to, LayerMask mask, QueryTriggers triggers,
+                    btCollisionWorld::RayResultCallback& callback);
 };
 
 }  // namespace engine

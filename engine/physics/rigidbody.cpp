@@ -187,13 +187,16 @@ void Rigidbody::MoveRotation(const Quat& rotation) {
 Vec3 Rigidbody::Position() const {
   if (!_physics) return GetTransform().Position();
   const physics_detail::BodyNative& n = Native();
+  if (n.poseStale) return n.lastPosition;
   const btTransform& tr = n.body->getWorldTransform();
   return ToVec3(tr.getOrigin()) - ToQuat(tr.getRotation()) * n.offsetPosition;
 }
 
 Quat Rigidbody::Rotation() const {
   if (!_physics) return GetTransform().Rotation();
-  return ToQuat(Native().body->getWorldTransform().getRotation());
+  const physics_detail::BodyNative& n = Native();
+  if (n.poseStale) return n.lastRotation;
+  return ToQuat(n.body->getWorldTransform().getRotation());
 }
 
 }  // namespace engine

@@ -103,7 +103,12 @@ void Transform::LookAt(const Vec3& worldPoint, const Vec3& up) {
 Vec3 Transform::TransformPoint(const Vec3& local) const { return Vec3(LocalToWorld() * Vec4(local, 1.0f)); }
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
-  return Vec3(glm::inverse(LocalToWorld()) * Vec4(world, 1.0f));
+  if (_inverseToken == 0 || ChangedSince(_inverseToken)) {
+    const Mat4 m = LocalToWorld();
+    _inverseToken = ChangeToken();
+    _worldInverse = glm::inverse(m);
+  }
+  return Vec3(_worldInverse * Vec4(world, 1.0f));
 }
 
 // ---- SceneObject ----

@@ -103,7 +103,9 @@ class Transform {
   // the chain changed since its token (0: none). Reads are single-threaded.
   mutable uint64_t _matrixToken = 0;
   mutable uint64_t _rotationToken = 0;
+  mutable uint64_t _inverseToken = 0;
   mutable Mat4 _worldMatrix{1.0f};
+  mutable Mat4 _worldInverse{1.0f};  // of _worldMatrix: a child's SetPosition inverts its parent's
   mutable Quat _worldRotation = kIdentityQuat;
   Vec3 _localPosition{0.0f};
   Quat _localRotation = kIdentityQuat;

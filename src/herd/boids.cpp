@@ -194,7 +194,7 @@ engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition,
   const engine::Vec3 p = GetTransform().Position();
 
   // The herd's grid answers for the dinosaurs' own layer; other layers ask the physics.
-  if (!HerdGrid::Of(GetWorld()).OverlapSphere(GetWorld(), p, c->neighborDist, c->searchLayer, _neighbours)) {
+  if (!HerdGrid::Of(GetWorld()).OverlapSphere(p, c->neighborDist, c->searchLayer, _neighbours)) {
     auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
     FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), true);
     physics.OverlapSphere(p, c->neighborDist, _neighbours, c->searchLayer, engine::QueryTriggers::Collide);
@@ -227,25 +227,30 @@ engine::Vec3 BoidBehaviour::Crowding(float radius, float spacing, uint32_t group
   // The largest herd-mate (a dragon) is at most this wide. [Units: m]
   constexpr float LARGEST_RADIUS = 1.0f;
   const engine::Vec3 p = GetTransform().Position();
-  auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
-  {
-    FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), true);
-    physics.OverlapSphere(p, spacing * radius + (spacing - 1) * LARGEST_RADIUS, _neighbours, c->searchLayer,
-                          engine::QueryTriggers::Collide);
-  }
+  const float reach = spacing * radius + (spacing - 1) * LARGEST_RADIUS;
   engine::Vec3 push(0.0f);
   const engine::SceneObject* self = &Owner();
-  for (engine::Collider* other : _neighbours) {
-    if (other->group != group || &other->Owner() == self) continue;
-    const engine::Vec3 diff = Flat(p - other->Owner().GetTransform().Position());
+  auto add = [&](const engine::Collider& other, float otherRadius) {
+    if (other.group != group || &other.Owner() == self) return;
+    const engine::Vec3 diff = Flat(p - other.Owner().GetTransform().Position());
     const float len = glm::length(diff);
-    const float shortfall = spacing * (radius + other->WorldBounds().extents.x) - len;
-    if (shortfall <= 0) continue;
+    const float shortfall = spacing * (radius + otherRadius) - len;
+    if (shortfall <= 0) return;
     // Two members on one spot part along a direction of their own.
     const engine::Vec3 away =
         len > 1e-4f ? diff / len : engine::QuatFromYaw(noiseOffset * 36.0f) * engine::Vec3(0, 0, 1);
     push += away * (shortfall * 0.5f);
+  };
+  if (HerdGrid::Of(GetWorld()).OverlapSphere(p, reach, c->searchLayer, _nearby)) {
+    for (const HerdGrid::Body* other : _nearby) add(*other->collider, other->radius);
+    return push;
   }
+  auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
+  {
+    FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), true);
+    physics.OverlapSphere(p, reach, _neighbours, c->searchLayer, engine::QueryTriggers::Collide);
+  }
+  for (engine::Collider* other : _neighbours) add(*other, other->WorldBounds().extents.x);
   return push;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/data/field_traits.h"
 #include "engine/physics/physics_query.h"
 #include "foundation/qv_behaviour.h"
+#include "herd/herd_grid.h"
 
 namespace engine {
 class Rigidbody;
@@ -91,4 +92,5 @@ class BoidBehaviour : public QVBehaviour {
   // Query results, kept between frames so steering allocates nothing.
   std::vector<engine::Collider*> _neighbours;
   std::vector<engine::Collider*> _obstacles;
+  std::vector<const HerdGrid::Body*> _nearby;
 };

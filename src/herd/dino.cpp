@@ -13,7 +13,7 @@
 #include "game/game.h"
 #include "foundation/temporary_instantiate.h"
 #include "game/player.h"
-#include "herd/herd_grid.h"
+#include "herd/dino_roster.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void Dino::Awake() {
   QVBehaviour::Awake();
   _rb = Owner().GetComponent<engine::Rigidbody>();
   _collider = Owner().GetComponent<engine::Collider>();
-  HerdGrid::Of(GetWorld()).Enrol(*this);
+  DinoRoster::Of(GetWorld()).Enrol(*this);
   _anim = Owner().GetComponent<engine::Animator>();
   _renderer = Owner().GetComponentInChildren<engine::MeshRenderer>(true);
   if (engine::MeshRenderer* first = _renderer.Get()) {

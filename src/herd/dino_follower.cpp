@@ -129,7 +129,7 @@ float DinoFollower::RestDistance() const {
 }
 
 float DinoFollower::BodyRadius() const {
-  if (const engine::Collider* c = Owner().GetComponent<engine::Collider>())
+  if (const engine::Collider* c = OwnCollider())
     return c->Shape(GetTransform().LossyScale()).radius;
   return 0.5f;
 }

@@ -4,73 +4,162 @@
 #include <cmath>
 
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
-#include "game/layers.h"
 #include "herd/dino.h"
+#include "herd/dino_roster.h"
 
 namespace {
 
-constexpr engine::LayerMask COVERED = engine::LayerBit(Layers::FOLLOWERS);
 // Bounds the grid's memory when dinosaurs stray far apart: the cells grow instead.
 constexpr long MAX_CELLS = 1L << 18;
 
+using DVec3 = glm::dvec3;
+
 // Squared distance from point p to the segment a-b, in double as the physics' exact tests.
 double PointSegmentDistanceSq(const engine::Vec3& p, const engine::Vec3& a, const engine::Vec3& b) {
-  const glm::dvec3 ab = glm::dvec3(b) - glm::dvec3(a), ap = glm::dvec3(p) - glm::dvec3(a);
+  const DVec3 ab = DVec3(b) - DVec3(a), ap = DVec3(p) - DVec3(a);
   const double len2 = glm::dot(ab, ab);
   const double t = len2 > 0 ? std::clamp(glm::dot(ap, ab) / len2, 0.0, 1.0) : 0.0;
-  const glm::dvec3 d = ap - ab * t;
+  const DVec3 d = ap - ab * t;
   return glm::dot(d, d);
+}
+
+// The closest points of segments p1-q1 and p2-q2 (either may be a point).
+void ClosestPoints(const DVec3& p1, const DVec3& q1, const DVec3& p2, const DVec3& q2, DVec3& c1, DVec3& c2) {
+  const DVec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+  const double a = glm::dot(d1, d1), e = glm::dot(d2, d2), f = glm::dot(d2, r);
+  constexpr double EPS = 1e-12;
+  double s = 0, t = 0;
+  if (a <= EPS && e <= EPS) {
+    c1 = p1;
+    c2 = p2;
+    return;
+  }
+  if (a <= EPS) {
+    t = std::clamp(f / e, 0.0, 1.0);
+  } else {
+    const double c = glm::dot(d1, r);
+    if (e <= EPS) {
+      s = std::clamp(-c / a, 0.0, 1.0);
+    } else {
+      const double b = glm::dot(d1, d2), denom = a * e - b * b;
+      s = denom > EPS ? std::clamp((b * f - c * e) / denom, 0.0, 1.0) : 0.0;
+      t = (b * s + f) / e;
+      if (t < 0) {
+        t = 0;
+        s = std::clamp(-c / a, 0.0, 1.0);
+      } else if (t > 1) {
+        t = 1;
+        s = std::clamp((b - c) / a, 0.0, 1.0);
+      }
+    }
+  }
+  c1 = p1 + d1 * s;
+  c2 = p2 + d2 * t;
+}
+
+bool Usable(const HerdGrid::Body& body) {
+  return body.collider->IsAlive() && body.collider->InPhysicsWorld();
+}
+
+// Herd-mates never touch as far as the physics goes.
+bool Mates(const HerdGrid::Body& x, const HerdGrid::Body& y) {
+  return x.collider->group != 0 && x.collider->group == y.collider->group;
+}
+
+// Reports the pair if the two shapes are within the keeping gap.
+void TestPair(const HerdGrid::Body& x, const HerdGrid::Body& y, engine::TouchReport& report) {
+  DVec3 cx, cy;
+  ClosestPoints(DVec3(x.a), DVec3(x.b), DVec3(y.a), DVec3(y.b), cx, cy);
+  const DVec3 between = cx - cy;
+  const double distance = glm::length(between);
+  const double gap = distance - x.radius - y.radius;
+  if (gap > HerdGrid::KEEP_GAP) return;
+  const engine::Vec3 normal = distance > 1e-9 ? engine::Vec3(between / distance) : engine::Vec3(0, 1, 0);
+  const engine::Vec3 onY = engine::Vec3(cy) + normal * y.radius;
+  const engine::Vec3 onX = engine::Vec3(cx) - normal * x.radius;
+  report.Touching(*x.collider, *y.collider, gap <= HerdGrid::ENTER_GAP, (onX + onY) * 0.5f, normal);
 }
 
 }  // namespace
 
 HerdGrid& HerdGrid::Of(engine::World& world) { return world.Registry<HerdGrid>(); }
 
-void HerdGrid::Enrol(Dino& dino) { _roster.emplace_back(&dino); }
+void HerdGrid::Cover(engine::World& world) {
+  _world = &world;
+  _physics = &world.GetSystem<engine::PhysicsWorld>();
+}
+
+void HerdGrid::PackIfStale() {
+  if (_packedVersion != _physics->ColliderVersion()) Pack(*_world);
+}
+
+int HerdGrid::CellX(float x) const {
+  return std::clamp(static_cast<int>(std::floor((x - _minX) / _cell)), 0, _nx - 1);
+}
+
+int HerdGrid::CellZ(float z) const {
+  return std::clamp(static_cast<int>(std::floor((z - _minZ) / _cell)), 0, _nz - 1);
+}
+
+void HerdGrid::Add(engine::Collider& c, int layer) {
+  const auto placed = _physics->PlacedShapeOf(c);
+  if (!placed) return;
+  const engine::ColliderShape& shape = placed->shape;
+  const engine::Quat& rotation = placed->rotation;
+  const engine::Vec3& centre = placed->center;
+  Body body{centre, centre, shape.radius, shape.radius, &c, layer};
+  if (shape.kind == engine::ColliderShape::Kind::Capsule) {
+    engine::Vec3 axis(0.0f);
+    axis[shape.axis] = 1;
+    axis = rotation * axis;
+    const float half = std::max(0.0f, shape.height / 2 - shape.radius);
+    body.a = centre - axis * half;
+    body.b = centre + axis * half;
+    body.reach += half * std::hypot(axis.x, axis.z);  // how far the segment leans out of its cell
+  } else if (shape.kind != engine::ColliderShape::Kind::Sphere) {
+    return;  // no dinosaur has a box; the grid's contract says so
+  }
+  if (body.reach > CELL) {
+    _large.push_back(body);
+  } else {
+    _bodies.push_back(body);
+  }
+}
 
 void HerdGrid::Pack(engine::World& world) {
-  _packedFrame = world.GetTime().FrameCount();
-  std::erase_if(_roster, [](const engine::Ref<Dino>& d) { return !d; });
-  _capsules.clear();
-  _maxRadius = 0;
-  float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
-  for (const engine::Ref<Dino>& ref : _roster) {
+  _packedVersion = _physics->ColliderVersion();
+  _bodies.clear();
+  _large.clear();
+  for (const engine::Ref<Dino>& ref : DinoRoster::Of(world).Live()) {
     Dino* d = ref.Get();
     engine::SceneObject& o = d->Owner();
-    engine::Collider* c = d->OwnCollider();
-    if (o.Layer() != Layers::FOLLOWERS || !c || !c->InPhysicsWorld()) continue;
-    const engine::Transform& t = o.GetTransform();
-    const engine::Vec3 scale = t.LossyScale();
-    const engine::ColliderShape shape = c->Shape(scale);
-    const engine::Quat rotation = t.Rotation();
-    const engine::Vec3 centre = t.Position() + rotation * (c->center * scale);
-    Capsule cap{centre, centre, shape.radius, c};
-    float reach = shape.radius;
-    if (shape.kind == engine::ColliderShape::Kind::Capsule) {
-      engine::Vec3 axis(0.0f);
-      axis[shape.axis] = 1;
-      axis = rotation * axis;
-      const float half = std::max(0.0f, shape.height / 2 - shape.radius);
-      cap.a = centre - axis * half;
-      cap.b = centre + axis * half;
-      reach += half * std::hypot(axis.x, axis.z);  // how far the segment leans out of its cell
-    } else if (shape.kind != engine::ColliderShape::Kind::Sphere) {
-      continue;  // no follower has a box; the grid's contract says so
+    const int layer = o.Layer();
+    if (layer == Layers::FOLLOWERS) {
+      if (engine::Collider* c = d->OwnCollider(); c && c->InPhysicsWorld()) Add(*c, layer);
+    } else if (layer == Layers::LEADERS && o.ActiveInHierarchy()) {
+      // A leader's magnet is a second collider on its object.
+      for (engine::Collider* c : o.GetComponents<engine::Collider>())
+        if (c->InPhysicsWorld()) Add(*c, layer);
     }
-    _maxRadius = std::max(_maxRadius, reach);
-    if (_capsules.empty()) {
-      minX = maxX = centre.x;
-      minZ = maxZ = centre.z;
-    }
-    minX = std::min(minX, centre.x);
-    maxX = std::max(maxX, centre.x);
-    minZ = std::min(minZ, centre.z);
-    maxZ = std::max(maxZ, centre.z);
-    _capsules.push_back(cap);
   }
   // Cells over the occupied rectangle, sorted into place in one counting pass.
+  _maxReach = 0;
+  float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+  for (size_t i = 0; i < _bodies.size(); ++i) {
+    const engine::Vec3 mid = (_bodies[i].a + _bodies[i].b) * 0.5f;
+    if (i == 0) {
+      minX = maxX = mid.x;
+      minZ = maxZ = mid.z;
+    }
+    minX = std::min(minX, mid.x);
+    maxX = std::max(maxX, mid.x);
+    minZ = std::min(minZ, mid.z);
+    maxZ = std::max(maxZ, mid.z);
+    _maxReach = std::max(_maxReach, _bodies[i].reach);
+  }
   _minX = minX;
   _minZ = minZ;
   _cell = CELL;
@@ -79,42 +168,118 @@ void HerdGrid::Pack(engine::World& world) {
   _nx = cells(maxX - minX);
   _nz = cells(maxZ - minZ);
   _cellStart.assign(static_cast<size_t>(_nx) * static_cast<size_t>(_nz) + 1, 0);
-  _cellOf.resize(_capsules.size());
-  for (size_t i = 0; i < _capsules.size(); ++i) {
-    const engine::Vec3 mid = (_capsules[i].a + _capsules[i].b) * 0.5f;
-    const int cx = std::clamp(static_cast<int>(std::floor((mid.x - _minX) / _cell)), 0, _nx - 1);
-    const int cz = std::clamp(static_cast<int>(std::floor((mid.z - _minZ) / _cell)), 0, _nz - 1);
-    _cellOf[i] = static_cast<uint32_t>(cz * _nx + cx);
+  _cellOf.resize(_bodies.size());
+  for (size_t i = 0; i < _bodies.size(); ++i) {
+    const engine::Vec3 mid = (_bodies[i].a + _bodies[i].b) * 0.5f;
+    _cellOf[i] = static_cast<uint32_t>(CellZ(mid.z) * _nx + CellX(mid.x));
     ++_cellStart[_cellOf[i] + 1];
   }
   for (size_t c = 1; c < _cellStart.size(); ++c) _cellStart[c] += _cellStart[c - 1];
-  _scratch.resize(_capsules.size());
+  _scratch.resize(_bodies.size());
   _cursor.assign(_cellStart.begin(), _cellStart.end() - 1);
-  for (size_t i = 0; i < _capsules.size(); ++i) _scratch[_cursor[_cellOf[i]]++] = _capsules[i];
-  _capsules.swap(_scratch);
+  for (size_t i = 0; i < _bodies.size(); ++i) _scratch[_cursor[_cellOf[i]]++] = _bodies[i];
+  _bodies.swap(_scratch);
 }
 
-bool HerdGrid::OverlapSphere(engine::World& world, const engine::Vec3& centre, float radius, engine::LayerMask mask,
-                             std::vector<engine::Collider*>& out) {
-  if (!_covering || (mask & ~COVERED)) return false;
-  out.clear();
-  if (!(mask & COVERED)) return true;
-  if (_packedFrame != world.GetTime().FrameCount()) Pack(world);
-  if (_capsules.empty()) return true;
-  const float reach = radius + _maxRadius;
-  const int x0 = std::clamp(static_cast<int>(std::floor((centre.x - reach - _minX) / _cell)), 0, _nx - 1);
-  const int x1 = std::clamp(static_cast<int>(std::floor((centre.x + reach - _minX) / _cell)), 0, _nx - 1);
-  const int z0 = std::clamp(static_cast<int>(std::floor((centre.z - reach - _minZ) / _cell)), 0, _nz - 1);
-  const int z1 = std::clamp(static_cast<int>(std::floor((centre.z + reach - _minZ) / _cell)), 0, _nz - 1);
-  for (int z = z0; z <= z1; ++z) {
-    const uint32_t begin = _cellStart[static_cast<size_t>(z * _nx + x0)];
-    const uint32_t end = _cellStart[static_cast<size_t>(z * _nx + x1) + 1];
-    for (uint32_t i = begin; i < end; ++i) {
-      const Capsule& cap = _capsules[i];
-      if (!cap.collider->IsAlive() || !cap.collider->InPhysicsWorld()) continue;  // gone since the packing
-      const double touch = static_cast<double>(radius) + cap.radius;
-      if (PointSegmentDistanceSq(centre, cap.a, cap.b) <= touch * touch) out.push_back(cap.collider);
+template <class Visit>
+void HerdGrid::VisitSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask, Visit&& visit) const {
+  auto test = [&](const Body& body) {
+    if (!(mask & engine::LayerBit(body.layer)) || !Usable(body)) return;  // gone since the packing
+    const double touch = static_cast<double>(radius) + body.radius;
+    if (PointSegmentDistanceSq(centre, body.a, body.b) <= touch * touch) visit(body);
+  };
+  if (!_bodies.empty()) {
+    const float reach = radius + _maxReach;
+    const int x0 = CellX(centre.x - reach), x1 = CellX(centre.x + reach);
+    const int z0 = CellZ(centre.z - reach), z1 = CellZ(centre.z + reach);
+    for (int z = z0; z <= z1; ++z) {
+      const uint32_t begin = _cellStart[static_cast<size_t>(z * _nx + x0)];
+      const uint32_t end = _cellStart[static_cast<size_t>(z * _nx + x1) + 1];
+      for (uint32_t i = begin; i < end; ++i) test(_bodies[i]);
     }
   }
+  for (const Body& body : _large) test(body);
+}
+
+bool HerdGrid::OverlapSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask,
+                             std::vector<engine::Collider*>& out) {
+  if (!Covering() || (mask & ~COVERED)) return false;
+  out.clear();
+  if (!(mask & COVERED)) return true;
+  PackIfStale();
+  VisitSphere(centre, radius, mask, [&](const Body& body) { out.push_back(body.collider); });
   return true;
+}
+
+bool HerdGrid::OverlapSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask,
+                             std::vector<const Body*>& out) {
+  if (!Covering() || (mask & ~COVERED)) return false;
+  out.clear();
+  if (!(mask & COVERED)) return true;
+  PackIfStale();
+  VisitSphere(centre, radius, mask, [&](const Body& body) { out.push_back(&body); });
+  return true;
+}
+
+void HerdGrid::FindTouching(engine::TouchReport& report) {
+  if (!_world) return;
+  // The shapes as this step placed them.
+  Pack(*_world);
+  // Each pair once, from its first shape in packing order: deterministic for a seed.
+  for (size_t i = 0; i < _bodies.size(); ++i) {
+    const Body& x = _bodies[i];
+    if (!Usable(x)) continue;
+    const engine::Vec3 mid = (x.a + x.b) * 0.5f;
+    const float reach = x.reach + _maxReach + KEEP_GAP;
+    const int x0 = CellX(mid.x - reach), x1 = CellX(mid.x + reach);
+    const int z0 = CellZ(mid.z - reach), z1 = CellZ(mid.z + reach);
+    for (int z = z0; z <= z1; ++z) {
+      const uint32_t begin = std::max(_cellStart[static_cast<size_t>(z * _nx + x0)], static_cast<uint32_t>(i + 1));
+      const uint32_t end = _cellStart[static_cast<size_t>(z * _nx + x1) + 1];
+      for (uint32_t j = begin; j < end; ++j)
+        if (Usable(_bodies[j]) && !Mates(x, _bodies[j])) TestPair(x, _bodies[j], report);
+    }
+  }
+  for (size_t k = 0; k < _large.size(); ++k) {
+    const Body& x = _large[k];
+    if (!Usable(x)) continue;
+    if (!_bodies.empty()) {
+      const engine::Vec3 mid = (x.a + x.b) * 0.5f;
+      const float reach = x.reach + _maxReach + KEEP_GAP;
+      const int x0 = CellX(mid.x - reach), x1 = CellX(mid.x + reach);
+      const int z0 = CellZ(mid.z - reach), z1 = CellZ(mid.z + reach);
+      for (int z = z0; z <= z1; ++z) {
+        const uint32_t begin = _cellStart[static_cast<size_t>(z * _nx + x0)];
+        const uint32_t end = _cellStart[static_cast<size_t>(z * _nx + x1) + 1];
+        for (uint32_t j = begin; j < end; ++j)
+          if (Usable(_bodies[j]) && &_bodies[j].collider->Owner() != &x.collider->Owner())
+            TestPair(x, _bodies[j], report);
+      }
+    }
+    for (size_t m = k + 1; m < _large.size(); ++m)
+      if (Usable(_large[m])) TestPair(x, _large[m], report);
+  }
+}
+
+void HerdGrid::ForEachNear(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t mask, Visitor& visitor) {
+  if (!_world) return;
+  PackIfStale();
+  auto visit = [&](const Body& body) {
+    if (!(mask & engine::LayerBit(body.layer)) || !Usable(body)) return;
+    const engine::Vec3 mid = (body.a + body.b) * 0.5f;
+    // The shape's own box, against the asked one.
+    const engine::Vec3 reach = glm::abs(body.b - body.a) * 0.5f + engine::Vec3(body.radius);
+    if (glm::any(glm::lessThan(mid + reach, lo)) || glm::any(glm::greaterThan(mid - reach, hi))) return;
+    visitor.Visit(*body.collider);
+  };
+  if (!_bodies.empty()) {
+    const int x0 = CellX(lo.x - _maxReach), x1 = CellX(hi.x + _maxReach);
+    const int z0 = CellZ(lo.z - _maxReach), z1 = CellZ(hi.z + _maxReach);
+    for (int z = z0; z <= z1; ++z) {
+      const uint32_t begin = _cellStart[static_cast<size_t>(z * _nx + x0)];
+      const uint32_t end = _cellStart[static_cast<size_t>(z * _nx + x1) + 1];
+      for (uint32_t i = begin; i < end; ++i) visit(_bodies[i]);
+    }
+  }
+  for (const Body& body : _large) visit(body);
 }

@@ -1,68 +1,100 @@
 #pragma once
-// HerdGrid: the flock's neighbour queries over a uniform grid of the followers'
-// capsules, instead of one physics broadphase walk per member and frame.
+// HerdGrid: the dinosaurs' own spatial queries and contacts over a uniform grid
+// of their shapes, instead of the physics broadphase.
 //
-// Every dinosaur enrols at its creation step. On the first query of a frame the
-// grid packs the capsules of every enrolled follower and dragon (layer
-// FOLLOWERS, one collider each, as the herd's templates have them) that is in
-// the physics world, at their current poses: what the physics queries see at
-// that moment, because the herd turns their auto-sync off (HerdPhysics). After
-// HerdPhysics' own sync it packs again at the next query. The grid answers only
-// once HerdPhysics has arranged the world (where every collider on FOLLOWERS is
-// a dinosaur's) and only for masks within FOLLOWERS; otherwise the caller asks
-// the physics.
+// The grid packs the capsules and spheres of every dinosaur on LEADERS and
+// FOLLOWERS (a follower's own collider; every collider of a leader, its magnet
+// sphere included) where the physics placed them, once per physics step, and
+// again before a query if colliders joined or left the world since (so it
+// never holds a pointer to a collider that is gone). Between steps its queries
+// see the dinosaurs where the last step saw them, as the physics' own queries
+// do with auto-sync off. Once HerdPhysics has arranged the world (every
+// collider on those layers is then a dinosaur's):
+//   - it is the physics' touch source for those layers, whose pairs the
+//     physics ignores: the dinosaurs' contacts with each other enter from here,
+//     and it owns their triggers, which stay out of Bullet's broadphase (see
+//     engine/physics/touch_source.h);
+//   - it answers neighbour queries for masks within those layers; otherwise
+//     the caller asks the physics.
+// Contacts with anything else (cars, pickups, buildings) stay the physics',
+// which asks the grid what lies near its own objects.
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/core/ref.h"
 #include "engine/physics/physics_query.h"
+#include "engine/physics/touch_source.h"
+#include "game/layers.h"
 
 namespace engine {
 class Collider;
+class PhysicsWorld;
 class World;
 }  // namespace engine
-class Dino;
 
-class HerdGrid {
+class HerdGrid : public engine::TouchSource {
  public:
   // Side of a cell in metres: a member's neighbourhood (2 m, plus the capsules'
   // radii) spans at most two cells in each direction.
   static constexpr float CELL = 2.5f;
+  // Two shapes start touching within this gap and keep touching up to KEEP_GAP,
+  // as the physics' resting contacts do. [Units: m]
+  static constexpr float ENTER_GAP = 0.005f;
+  static constexpr float KEEP_GAP = 0.02f;
+  static constexpr engine::LayerMask COVERED =
+      engine::LayerBit(Layers::LEADERS) | engine::LayerBit(Layers::FOLLOWERS);
+
+  // A packed shape: the segment a-b (a == b for a sphere) swept by `radius`.
+  struct Body {
+    engine::Vec3 a, b;
+    float radius;
+    float reach;  // how far it reaches horizontally from its midpoint
+    engine::Collider* collider;  // valid while alive: check IsAlive() on later frames
+    int layer;
+  };
 
   // The grid of `world` (a world registry).
   static HerdGrid& Of(engine::World& world);
 
-  void Enrol(Dino& dino);
-  // Called by HerdPhysics::Arrange: from now on FOLLOWERS holds dinosaurs only.
-  void Cover() { _covering = true; }
-  // The next query packs the capsules again (their poses changed in the physics).
-  void Invalidate() { _packedFrame = -1; }
+  // Called by HerdPhysics::Arrange: from now on LEADERS and FOLLOWERS hold dinosaurs only.
+  void Cover(engine::World& world);
+  bool Covering() const { return _world != nullptr; }
 
-  // Colliders on `mask` whose capsule touches the sphere (centre, radius), as an
+  // Colliders on `mask` whose shape touches the sphere (centre, radius), as an
   // overlap query that includes triggers would find them (order aside). False,
   // with `out` untouched, when the grid cannot answer for `mask`.
-  bool OverlapSphere(engine::World& world, const engine::Vec3& centre, float radius, engine::LayerMask mask,
+  bool OverlapSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask,
                      std::vector<engine::Collider*>& out);
+  // The same bodies, as packed (their shapes' radii and layers with them).
+  bool OverlapSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask,
+                     std::vector<const Body*>& out);
+
+  void FindTouching(engine::TouchReport& report) override;
+  void ForEachNear(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t mask, Visitor& visitor) override;
 
  private:
-  struct Capsule {
-    engine::Vec3 a, b;  // segment end points, world space
-    float radius;
-    engine::Collider* collider;  // valid for the frame it was packed in
-  };
   void Pack(engine::World& world);
+  void Add(engine::Collider& c, int layer);
+  template <class Visit>
+  void VisitSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask, Visit&& visit) const;
+  // Cell index range covering [lo, hi] on one axis.
+  int CellX(float x) const;
+  int CellZ(float z) const;
 
-  std::vector<engine::Ref<Dino>> _roster;
-  bool _covering = false;
-  long _packedFrame = -1;
-  // Packed capsules sorted by cell; _cellStart[c] .. _cellStart[c + 1] are cell c's.
-  std::vector<Capsule> _capsules;
+  void PackIfStale();
+
+  engine::World* _world = nullptr;
+  engine::PhysicsWorld* _physics = nullptr;
+  uint64_t _packedVersion = ~uint64_t{0};
+  // Packed shapes sorted by cell; _cellStart[c] .. _cellStart[c + 1] are cell c's.
+  std::vector<Body> _bodies;
+  // Shapes reaching beyond a cell (a magnet's sphere), tested against all.
+  std::vector<Body> _large;
   std::vector<uint32_t> _cellStart;
-  // Scratch of the packing: each capsule's cell, the write position per cell.
+  // Scratch of the packing: each shape's cell, the write position per cell.
   std::vector<uint32_t> _cellOf, _cursor;
-  std::vector<Capsule> _scratch;
+  std::vector<Body> _scratch;
   float _minX = 0, _minZ = 0, _cell = CELL;
   int _nx = 0, _nz = 0;
-  float _maxRadius = 0;
+  float _maxReach = 0;
 };

@@ -32,14 +32,13 @@ TEST(HerdGrid, FindsWhatThePhysicsFindsOnTheFollowersLayer) {
   auto& physics = s.world.GetSystem<engine::PhysicsWorld>();
   physics.SyncTransforms();
   HerdGrid& grid = HerdGrid::Of(s.world);
-  grid.Invalidate();
   const engine::LayerMask followers = engine::LayerBit(HerdPhysics::LAYER_FOLLOWERS);
   std::vector<engine::Collider*> fromGrid, fromPhysics;
   int nonEmpty = 0;
   for (int q = 0; q < 200; ++q) {
     const Vec3 p(rng.Range(-35.0f, 35.0f), rng.Range(-1.0f, 2.0f), rng.Range(-35.0f, 35.0f));
     const float radius = rng.Range(0.5f, 4.0f);
-    ASSERT_TRUE(grid.OverlapSphere(s.world, p, radius, followers, fromGrid));
+    ASSERT_TRUE(grid.OverlapSphere(p, radius, followers, fromGrid));
     physics.OverlapSphere(p, radius, fromPhysics, followers, engine::QueryTriggers::Collide);
     EXPECT_EQ(Sorted(fromGrid), Sorted(fromPhysics)) << "query at " << p.x << "," << p.y << "," << p.z << " r " << radius;
     nonEmpty += !fromPhysics.empty();
@@ -47,13 +46,13 @@ TEST(HerdGrid, FindsWhatThePhysicsFindsOnTheFollowersLayer) {
   EXPECT_GT(nonEmpty, 50) << "the queries should meet followers";
 
   // Other layers are the physics' to answer.
-  EXPECT_FALSE(grid.OverlapSphere(s.world, Vec3(0.0f), 2, followers | engine::LayerBit(HerdPhysics::LAYER_BUILDINGS),
+  EXPECT_FALSE(grid.OverlapSphere(Vec3(0.0f), 2, followers | engine::LayerBit(HerdPhysics::LAYER_BUILDINGS),
                                   fromGrid));
   // A destroyed follower drops out at once, before the next packing.
   physics.OverlapSphere(Vec3(0.0f), 40, fromPhysics, followers, engine::QueryTriggers::Collide);
   ASSERT_FALSE(fromPhysics.empty());
   engine::Collider* gone = fromPhysics.front();
   s.world.DestroyImmediate(&gone->Owner());
-  ASSERT_TRUE(grid.OverlapSphere(s.world, gone->GetTransform().Position(), 40, followers, fromGrid));
+  ASSERT_TRUE(grid.OverlapSphere(gone->GetTransform().Position(), 40, followers, fromGrid));
   EXPECT_EQ(std::count(fromGrid.begin(), fromGrid.end(), gone), 0);
 }
