@@ -19,7 +19,7 @@ void NavMeshAgent::OnDestroy() {
   if (_system) _system->Unregister(*this);
 }
 
-bool NavMeshAgent::IsOnNavMesh() const { return _system && _crowdIndex >= 0; }
+bool NavMeshAgent::IsOnNavMesh() const { return _system && (_crowdIndex >= 0 || _walk.active); }
 
 bool NavMeshAgent::HasPath() const { return _system && _system->HasPath(*this); }
 

@@ -7,7 +7,8 @@
 //   if (agent->IsOnNavMesh()) agent->SetDestination(waypoint);
 //
 // Enabled flag (Component::SetEnabled, or the object's activity): an enabled
-// agent is in the crowd and drives its object's position (and, with
+// agent is on the mesh (in the crowd, or walking its path's corners; see
+// Steering) and drives its object's position (and, with
 // updateRotation, its yaw) after every Update; a disabled agent is not in the
 // crowd and leaves its object to others (physics). Enabling places the agent on
 // the mesh at its object's position (within 1 m horizontally and 2 m
@@ -16,15 +17,15 @@
 // stays enabled but off the mesh (IsOnNavMesh() false), leaves its object
 // alone, and tries again whenever its object moves (or a crowd slot frees).
 //
-// Who owns the position: the crowd. While an agent is enabled and
+// Who owns the position: the navigation system. While an agent is enabled and
 // updatePosition is on, its object's world position is written each frame. If
 // someone else moves the object meanwhile (a teleport, a push), the agent
-// notices in the next crowd update that the object is not where it left it
+// notices in the next update that the object is not where it left it
 // (more than 1 cm horizontally): up to 1 m away it slides there along the
 // mesh; farther it is re-placed there; either way it keeps its destination.
 // Warp moves it explicitly and clears its path.
 //
-// Requests: SetDestination and SetPath record the order; the crowd plans and
+// Requests: SetDestination and SetPath record the order; the system plans and
 // moves in its next update (World::Step phase 3), so HasPath, SteeringTarget
 // and Velocity reflect an order from the frame after it is given. Path finding
 // of a long SetDestination is spread over several updates (PathPending());
@@ -41,7 +42,23 @@
 // the cost (bench/navigation_bench.cpp, a 200 x 200 m city: 2,000 cheap agents
 // about 5 ms per frame, 2,000 fully steered about 20 ms): spend it on the few
 // agents a player watches closely.
+//
+// Steering mode: `steering` Crowd puts the agent in DetourCrowd (the above);
+// Corners walks it along the corners of a path planned once per order (and
+// again only after a warp, or when its object was moved by others), at its
+// speed and acceleration, braking to a stop at the end, with no avoidance of
+// other agents: the cheap way for the hundreds that only roam. Straight lines
+// between string-pulled corners lie on the mesh, and the height comes from the
+// mesh as in the crowd. A Crowd agent also walks by corners while it is
+// farther than the system's crowd range from its focus (NavMeshSystem), and
+// joins the crowd again when it comes near; a switch keeps its position,
+// velocity and destination. Every query and order below answers the same way
+// in both modes.
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/math.h"
+#include "engine/data/enum_bounds.h"
 #include "engine/navigation/nav_mesh_path.h"
 #include "engine/scene/component.h"
 
@@ -49,12 +66,38 @@ namespace engine {
 
 class NavMeshSystem;
 
+// How an agent is steered (see the top of this file); data takes the integer.
+enum class NavMeshSteering : uint8_t { Crowd = 0, Corners = 1 };
+constexpr EnumBounds EnumRange(NavMeshSteering) { return {0, 1}; }
+
 namespace detail {
 // An agent's configuration as handed to the crowd (after clamping and stops).
 struct AgentCrowdConfig {
   float radius = -1, height = -1, acceleration = -1, maxSpeed = -1;
   bool fullSteering = false;
   bool operator==(const AgentCrowdConfig&) const = default;
+};
+
+// An agent walking by corners: where it is, and the corners left of its path.
+struct AgentCorners {
+  bool active = false;       // on the mesh, outside the crowd
+  bool planned = false;      // `corners` is the path of the current order
+  bool pending = false;      // an order waits for its plan
+  bool shortOfTarget = false;  // the search did not reach the destination's polygon
+  uint32_t ref = 0;          // polygon under `pos`
+  uint32_t targetRef = 0;    // polygon of the destination
+  Vec3 pos{0.0f};
+  Vec3 heading{0.0f, 0.0f, 1.0f};  // horizontal unit direction of the last move
+  float speed = 0.0f;        // along `heading` [m/s]
+  float wanted = 0.0f;       // the speed it aims for [m/s]
+  std::vector<Vec3> corners;  // the path's corners, its end last
+  std::vector<float> after;   // path length from corner i to the end
+  size_t next = 0;            // the corner it heads for; corners.size() at the end
+  int blockedFrames = 0;      // frames the mesh held it short of its step
+  bool crowdRefused = false;  // the crowd was full when it last asked; asks again when a slot frees
+  uint64_t stamp = 0;         // order of its pending order among all
+  float owedTime = 0.0f;      // game time not yet stepped (far walkers step on some frames only) [s]
+  float steppedTime = 0.0f;   // game time of this update's step, 0 when it skipped [s]
 };
 }  // namespace detail
 
@@ -72,15 +115,16 @@ class NavMeshAgent : public Component {
   float stoppingDistance = 0.0f;  // brakes when this close to the destination. [Units: m] [Limit: >= 0]
   bool updatePosition = true;     // write the agent's position into the object
   bool updateRotation = true;     // turn the object (yaw only) toward its velocity
-  bool fullSteering = false;      // avoidance, separation and path shortcuts (expensive)
+  bool fullSteering = false;      // avoidance, separation and path shortcuts (expensive; crowd only)
+  NavMeshSteering steering = NavMeshSteering::Crowd;  // the crowd near the focus, or corners always
 
   // ---- state ----
-  // Enabled and placed on the world's navigation mesh.
+  // Enabled and placed on the world's navigation mesh (in the crowd or walking by corners).
   bool IsOnNavMesh() const;
   // A path is known (the agent may already stand at its end). False while the
   // first plan of an order is pending, after ResetPath, and off the mesh.
   bool HasPath() const;
-  // The crowd is still searching for the path of the last order.
+  // The path of the last order is still being searched.
   bool PathPending() const;
   // Status of the current path: Partial when it stops short of the destination.
   NavMeshPathStatus PathStatus() const;
@@ -95,14 +139,14 @@ class NavMeshAgent : public Component {
   // Length of the rest of the path; 0 without a path, +infinity while the
   // first plan is pending. Walks the whole corridor: O(polygons). [Units: m]
   float RemainingDistance() const;
-  // Where the crowd has the agent; the object's position when it is not on
+  // Where the system has the agent; the object's position when it is not on
   // the mesh. Differs from the object when updatePosition is off.
   Vec3 NextPosition() const;
 
   // ---- orders ----
   // Heads for the point of the mesh nearest to `target`; processed in the
-  // next crowd update. When that point lies on a part of the mesh the agent
-  // cannot reach (an enclosed area), the crowd stops where its search came
+  // next update. When that point lies on a part of the mesh the agent
+  // cannot reach (an enclosed area), the agent stops where its search came
   // closest: for the exact nearest reachable point, use CalculatePath and
   // SetPath. False (nothing changes) when the agent is not on the mesh or
   // `target` is not finite.
@@ -126,6 +170,8 @@ class NavMeshAgent : public Component {
   // A stopped agent keeps its path but brakes to a stop, until resumed.
   bool IsStopped() const { return _stopped; }
   void SetStopped(bool stopped) { _stopped = stopped; }
+  // Walking by corners now (on the mesh, outside the crowd).
+  bool WalksByCorners() const { return _walk.active; }
 
  protected:
   void OnEnable() override;
@@ -148,6 +194,7 @@ class NavMeshAgent : public Component {
   bool _warnedConfig = false;         // a field out of range was reported
   bool _warnedFull = false;           // a full crowd was reported
   detail::AgentCrowdConfig _applied;  // what the crowd last received
+  detail::AgentCorners _walk;         // state while walking by corners
 };
 
 }  // namespace engine

@@ -57,7 +57,9 @@ void NavMeshSurface::Awake() {
   settings.maxAgents = maxAgents;
 
   const std::string key = cacheKey.empty() ? FingerprintKey(input.Fingerprint()) : cacheKey;
-  NavMeshBuildResult r = GetWorld().GetSystem<NavMeshSystem>().BuildOrGetCached(key, input, settings);
+  NavMeshSystem& nav = GetWorld().GetSystem<NavMeshSystem>();
+  nav.SetCrowdRange(crowdRange);
+  NavMeshBuildResult r = nav.BuildOrGetCached(key, input, settings);
   _built = static_cast<bool>(r);
   if (!_built) {
     log::Error("NavMeshSurface '" + Owner().Name() + "': navigation mesh '" + key + "' is not available: " +

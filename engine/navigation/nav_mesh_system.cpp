@@ -1,10 +1,11 @@
-// NavMeshSystem over Detour queries and DetourCrowd.
+// NavMeshSystem over Detour queries, DetourCrowd and corner walkers.
 //
 // [SECTION] helpers: the query object, start and nearest-point lookups
 // [SECTION] the mesh
 // [SECTION] queries
 // [SECTION] agents: registration and placement
 // [SECTION] agents: orders and state
+// [SECTION] corner walkers
 // [SECTION] the frame
 #include "engine/navigation/nav_mesh_system.h"
 
@@ -19,6 +20,7 @@
 #include "engine/navigation/detour_internal.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/nav_mesh_cache.h"
+#include "engine/render/camera.h"
 #include "engine/scene/scene_object.h"
 
 namespace engine {
@@ -37,6 +39,11 @@ constexpr float CHEAP_QUERY_RADII = 3.0f;
 constexpr float PATH_OPTIMIZATION_RADII = 30.0f;
 // Below this speed an agent does not turn its object. [m/s]
 constexpr float TURN_MIN_SPEED = 0.05f;
+// A corner walker held this long short of its steps (the mesh's edge between
+// it and its next corner, after a push) plans its path again. [frames]
+constexpr int BLOCKED_REPLAN_FRAMES = 10;
+// Polygons one step of a corner walker may cross.
+constexpr int STEP_POLYGONS = 16;
 
 constexpr float INF = std::numeric_limits<float>::infinity();
 
@@ -58,6 +65,10 @@ struct NavMeshSystem::Impl {
   dtQueryFilter filter;
   Vec3 meshMin{0.0f}, meshMax{0.0f};
   bool slotFreed = false;  // since the last retry of agents off the mesh
+  // Scratch of the corner walkers' plans.
+  std::vector<dtPolyRef> polys = std::vector<dtPolyRef>(MAX_PATH_POLYGONS);
+  std::vector<float> points = std::vector<float>(static_cast<size_t>(MAX_PATH_POLYGONS + 2) * 3);
+  std::vector<std::pair<uint64_t, NavMeshAgent*>> pending;
 
   Impl() { filter.setIncludeFlags(detail::POLY_FLAG_WALK); }
 
@@ -142,6 +153,7 @@ NavMeshSystem::~NavMeshSystem() {
       a->_system = nullptr;
       a->_slot = -1;
       a->_crowdIndex = -1;
+      a->_walk.active = false;
     }
 }
 
@@ -154,6 +166,7 @@ bool NavMeshSystem::SetNavMesh(std::shared_ptr<const NavMesh> mesh) {
     if (NavMeshAgent* a = r.Get()) {
       a->_crowdIndex = -1;
       a->_hasDestination = false;
+      LeaveCorners(*a);
     }
   _impl->crowd.reset();
   _impl->query.reset();
@@ -282,8 +295,8 @@ std::optional<NavMeshHit> NavMeshSystem::Raycast(const Vec3& from, const Vec3& t
 
 namespace {
 
-// The crowd's view of an agent's configuration, clamped to valid values.
-dtCrowdAgentParams MakeParams(NavMeshAgent& a, bool halted, detail::AgentCrowdConfig& applied, bool& clamped) {
+// An agent's configuration, clamped to valid values (`clamped` tells).
+detail::AgentCrowdConfig Clamp(const NavMeshAgent& a, bool halted, bool& clamped) {
   // `fallback` when `v` is NaN, infinite or not above (or at) `min`.
   auto checked = [&](float v, float min, bool minAllowed, float fallback) {
     if (std::isfinite(v) && (v > min || (minAllowed && v == min))) return v;
@@ -294,7 +307,13 @@ dtCrowdAgentParams MakeParams(NavMeshAgent& a, bool halted, detail::AgentCrowdCo
   const float height = checked(a.height, 0.0f, false, 0.1f);
   const float speed = checked(a.speed, 0.0f, true, 0.0f);
   const float acceleration = checked(a.acceleration, 0.0f, true, 0.0f);
-  applied = {radius, height, acceleration, halted ? 0.0f : speed, a.fullSteering};
+  return {radius, height, acceleration, halted ? 0.0f : speed, a.fullSteering};
+}
+
+// The crowd's view of an agent's configuration, clamped to valid values.
+dtCrowdAgentParams MakeParams(NavMeshAgent& a, bool halted, detail::AgentCrowdConfig& applied, bool& clamped) {
+  applied = Clamp(a, halted, clamped);
+  const float radius = applied.radius, height = applied.height, acceleration = applied.acceleration;
 
   dtCrowdAgentParams p{};
   p.radius = radius;
@@ -338,6 +357,7 @@ void NavMeshSystem::Register(NavMeshAgent& agent) {
 void NavMeshSystem::Unregister(NavMeshAgent& agent) {
   if (agent._slot < 0 || agent._system != this) return;
   RemoveFromCrowd(agent);
+  LeaveCorners(agent);
   const int slot = agent._slot;
   const int last = static_cast<int>(_agents.size()) - 1;
   if (slot != last) {
@@ -350,11 +370,25 @@ void NavMeshSystem::Unregister(NavMeshAgent& agent) {
 
 bool NavMeshSystem::Place(NavMeshAgent& agent, const Vec3& position) {
   RemoveFromCrowd(agent);
+  LeaveCorners(agent);
   agent._hasDestination = false;
   agent._orderPartial = false;
-  dtCrowd* crowd = _impl->crowd.get();
+  if (!_impl->crowd) return false;
   Vec3 onMesh;
-  if (!crowd || !_impl->FindStart(position, onMesh)) return false;
+  const dtPolyRef ref = _impl->FindStart(position, onMesh);
+  if (!ref) return false;
+  // A full crowd leaves the agent on corners when the crowd is for those near the focus only.
+  if (!WantsCrowd(agent, onMesh, false) || (!JoinCrowd(agent, onMesh, false) && std::isfinite(_crowdRange)))
+    StartCorners(agent, onMesh, ref);
+  if (agent._crowdIndex < 0 && !agent._walk.active) return false;
+  Transform& t = agent.GetTransform();
+  if (agent.updatePosition) t.SetPosition(AgentPosition(agent));
+  agent._lastWritten = t.Position();
+  return true;
+}
+
+bool NavMeshSystem::JoinCrowd(NavMeshAgent& agent, const Vec3& onMesh, bool keepOrder) {
+  dtCrowd* crowd = _impl->crowd.get();
   bool clamped = false;
   const dtCrowdAgentParams params = MakeParams(agent, agent._stopped, agent._applied, clamped);
   if (clamped && !agent._warnedConfig) {
@@ -366,20 +400,27 @@ bool NavMeshSystem::Place(NavMeshAgent& agent, const Vec3& position) {
     if (!agent._warnedFull) {
       agent._warnedFull = true;
       log::Error("NavMeshAgent on '" + agent.Owner().Name() + "': the crowd is full (maxAgents " +
-                 std::to_string(_mesh->Settings().maxAgents) +
-                 "); the agent stays off the mesh. Raise maxAgents in the map's navigation mesh settings");
+                 std::to_string(_mesh->Settings().maxAgents) + "); the agent " +
+                 (std::isfinite(_crowdRange) ? "walks by corners meanwhile" : "stays off the mesh") +
+                 ". Raise maxAgents in the map's navigation mesh settings");
     }
+    agent._walk.crowdRefused = true;
     return false;
   }
-  const dtCrowdAgent* ag = crowd->getAgent(index);
+  dtCrowdAgent* ag = crowd->getEditableAgent(index);
   if (ag->state != DT_CROWDAGENT_STATE_WALKING) {
     crowd->removeAgent(index);
     return false;
   }
   agent._crowdIndex = index;
-  Transform& t = agent.GetTransform();
-  if (agent.updatePosition) t.SetPosition(ToVec3(ag->npos));
-  agent._lastWritten = t.Position();
+  agent._walk.crowdRefused = false;
+  if (keepOrder && agent._hasDestination) {
+    dtPolyRef target = agent._walk.targetRef;
+    Vec3 nearest = agent._destination;
+    float distance = 0;
+    if (!target) target = _impl->FindNearest(agent._destination, INF, nearest, distance);
+    if (!target || !crowd->requestMoveTarget(index, target, Ptr(agent._destination))) agent._hasDestination = false;
+  }
   return true;
 }
 
@@ -393,18 +434,24 @@ void NavMeshSystem::RemoveFromCrowd(NavMeshAgent& agent) {
 int NavMeshSystem::AgentsOnMesh() const {
   int n = 0;
   for (const auto& r : _agents)
-    if (const NavMeshAgent* a = r.Get(); a && a->_crowdIndex >= 0) ++n;
+    if (const NavMeshAgent* a = r.Get(); a && (a->_crowdIndex >= 0 || a->_walk.active)) ++n;
   return n;
 }
 
 // ---- [SECTION] agents: orders and state ----
 
 bool NavMeshSystem::SetDestination(NavMeshAgent& agent, const Vec3& target) {
-  if (agent._crowdIndex < 0 || !Finite(target)) return false;
+  if (!agent.IsOnNavMesh() || !Finite(target)) return false;
   Vec3 nearest;
   float distance = 0;
   const dtPolyRef ref = _impl->FindNearest(target, INF, nearest, distance);
-  if (!ref || !_impl->crowd->requestMoveTarget(agent._crowdIndex, ref, Ptr(nearest))) return false;
+  if (!ref) return false;
+  if (agent._walk.active) {
+    agent._walk.targetRef = ref;
+    QueuePlan(agent._walk);
+  } else if (!_impl->crowd->requestMoveTarget(agent._crowdIndex, ref, Ptr(nearest))) {
+    return false;
+  }
   agent._hasDestination = true;
   agent._orderPartial = false;
   agent._destination = nearest;
@@ -413,23 +460,33 @@ bool NavMeshSystem::SetDestination(NavMeshAgent& agent, const Vec3& target) {
 }
 
 bool NavMeshSystem::SetPath(NavMeshAgent& agent, const NavMeshPath& path) {
-  if (agent._crowdIndex < 0 || !_mesh) return false;
+  if (!agent.IsOnNavMesh() || !_mesh) return false;
   if (path.Status() == NavMeshPathStatus::Invalid || path._polygons.empty() || path._corners.empty()) return false;
   if (path._meshId != _mesh->Id()) {
     log::Warning("NavMeshAgent on '" + agent.Owner().Name() + "': SetPath with a path of another navigation mesh");
     return false;
   }
-  dtCrowdAgent* ag = _impl->crowd->getEditableAgent(agent._crowdIndex);
   const Vec3 target = path._corners.back();
   const dtPolyRef endRef = path._polygons.back();
-  const dtPolyRef here = ag->corridor.getFirstPoly();
-  const auto it = std::find(path._polygons.begin(), path._polygons.end(), here);
-  if (it == path._polygons.end()) {
+  if (agent._walk.active) {
+    detail::AgentCorners& w = agent._walk;
+    w.targetRef = endRef;
+    const auto it = std::find(path._polygons.begin(), path._polygons.end(), w.ref);
+    if (it == path._polygons.end() || !CornersAlong(agent, &*it, static_cast<int>(path._polygons.end() - it), target)) {
+      QueuePlan(w);  // starts elsewhere: plan again toward its end
+    } else {
+      w.pending = false;
+      w.shortOfTarget = false;
+    }
+  } else if (dtCrowdAgent* ag = _impl->crowd->getEditableAgent(agent._crowdIndex);
+             std::find(path._polygons.begin(), path._polygons.end(), ag->corridor.getFirstPoly()) ==
+             path._polygons.end()) {
     // The path starts elsewhere: plan again toward its end.
     if (!_impl->crowd->requestMoveTarget(agent._crowdIndex, endRef, Ptr(target))) return false;
   } else {
     // Load the corridor directly (its fields are public for this): the path
     // is already known, so the crowd need not search it again.
+    const auto it = std::find(path._polygons.begin(), path._polygons.end(), ag->corridor.getFirstPoly());
     const int from = static_cast<int>(it - path._polygons.begin());
     const int count = std::min(static_cast<int>(path._polygons.size()) - from, CROWD_CORRIDOR_POLYGONS);
     const dtPolyRef* polys = path._polygons.data() + from;
@@ -460,6 +517,11 @@ bool NavMeshSystem::SetPath(NavMeshAgent& agent, const NavMeshPath& path) {
 void NavMeshSystem::ResetPath(NavMeshAgent& agent) {
   agent._hasDestination = false;
   agent._orderPartial = false;
+  if (agent._walk.active) {
+    agent._walk.planned = agent._walk.pending = false;
+    agent._walk.corners.clear();
+    return;
+  }
   if (agent._crowdIndex < 0) return;
   _impl->crowd->resetMoveTarget(agent._crowdIndex);
   // Without a target the crowd keeps the last desired velocity; zero it so the agent brakes.
@@ -481,10 +543,12 @@ bool NavMeshSystem::Warp(NavMeshAgent& agent, const Vec3& position) {
 }
 
 bool NavMeshSystem::HasPath(const NavMeshAgent& agent) const {
+  if (agent._walk.active) return agent._walk.planned && !agent._walk.pending;
   return agent._crowdIndex >= 0 && _impl->crowd->getAgent(agent._crowdIndex)->targetState == DT_CROWDAGENT_TARGET_VALID;
 }
 
 bool NavMeshSystem::PathPending(const NavMeshAgent& agent) const {
+  if (agent._walk.active) return agent._walk.pending;
   if (agent._crowdIndex < 0) return false;
   const unsigned char s = _impl->crowd->getAgent(agent._crowdIndex)->targetState;
   return s == DT_CROWDAGENT_TARGET_REQUESTING || s == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
@@ -493,15 +557,21 @@ bool NavMeshSystem::PathPending(const NavMeshAgent& agent) const {
 
 NavMeshPathStatus NavMeshSystem::PathStatus(const NavMeshAgent& agent) const {
   if (!HasPath(agent)) return NavMeshPathStatus::Invalid;
-  const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
   const NavMeshBuildSettings& s = _mesh->Settings();
-  const bool shortOfTarget = ag->corridor.getLastPoly() != ag->targetRef;
+  const bool shortOfTarget = agent._walk.active ? agent._walk.shortOfTarget
+                                                : _impl->crowd->getAgent(agent._crowdIndex)->corridor.getLastPoly() !=
+                                                      _impl->crowd->getAgent(agent._crowdIndex)->targetRef;
   const bool mappedAway = Horizontal(agent._destination, agent._requested) > s.agentRadius + s.cellSize ||
                           std::abs(agent._destination.y - agent._requested.y) > s.agentHeight;
   return shortOfTarget || mappedAway || agent._orderPartial ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
 }
 
 Vec3 NavMeshSystem::SteeringTarget(const NavMeshAgent& agent) const {
+  if (agent._walk.active) {
+    const detail::AgentCorners& w = agent._walk;
+    if (HasPath(agent) && w.next < w.corners.size()) return w.corners[w.next];
+    return agent._hasDestination ? agent._destination : w.pos;
+  }
   if (agent._crowdIndex < 0) return agent.GetTransform().Position();
   const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
   if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0) return ToVec3(ag->cornerVerts);
@@ -510,12 +580,14 @@ Vec3 NavMeshSystem::SteeringTarget(const NavMeshAgent& agent) const {
 }
 
 Vec3 NavMeshSystem::Velocity(const NavMeshAgent& agent, bool desired) const {
+  if (agent._walk.active) return agent._walk.heading * (desired ? agent._walk.wanted : agent._walk.speed);
   if (agent._crowdIndex < 0) return Vec3(0.0f);
   const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
   return ToVec3(desired ? ag->nvel : ag->vel);
 }
 
 Vec3 NavMeshSystem::AgentPosition(const NavMeshAgent& agent) const {
+  if (agent._walk.active) return agent._walk.pos;
   if (agent._crowdIndex < 0) return agent.GetTransform().Position();
   return ToVec3(_impl->crowd->getAgent(agent._crowdIndex)->npos);
 }
@@ -523,6 +595,10 @@ Vec3 NavMeshSystem::AgentPosition(const NavMeshAgent& agent) const {
 float NavMeshSystem::RemainingDistance(const NavMeshAgent& agent) const {
   if (PathPending(agent)) return INF;
   if (!HasPath(agent)) return 0.0f;
+  if (agent._walk.active) {
+    const detail::AgentCorners& w = agent._walk;
+    return w.next < w.corners.size() ? glm::length(w.corners[w.next] - w.pos) + w.after[w.next] : 0.0f;
+  }
   const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
   const int n = ag->corridor.getPathCount();
   std::vector<float> points(static_cast<size_t>(n + 2) * 3);
@@ -537,6 +613,227 @@ float NavMeshSystem::RemainingDistance(const NavMeshAgent& agent) const {
   return total;
 }
 
+// ---- [SECTION] corner walkers ----
+
+void NavMeshSystem::SetCrowdRange(float range) { _crowdRange = range >= 0.0f ? range : 0.0f; }
+
+void NavMeshSystem::SetFocus(const Vec3& point) {
+  if (!Finite(point)) return;
+  _setFocus = point;
+  _hasFocus = true;
+}
+
+bool NavMeshSystem::WantsCrowd(const NavMeshAgent& agent, const Vec3& at, bool inCrowd) const {
+  if (agent.steering != NavMeshSteering::Crowd) return false;
+  if (!_focusValid || !std::isfinite(_crowdRange)) return true;
+  return Horizontal(at, _focus) <= _crowdRange + (inCrowd ? CROWD_RANGE_SLACK : 0.0f);
+}
+
+void NavMeshSystem::QueuePlan(detail::AgentCorners& w) {
+  // An order that replaces one still waiting keeps its place: an agent ordered
+  // more often than the queue moves must not wait for good.
+  if (!w.pending) w.stamp = ++_orderClock;
+  w.pending = true;
+}
+
+void NavMeshSystem::StartCorners(NavMeshAgent& agent, const Vec3& onMesh, uint32_t ref) {
+  detail::AgentCorners& w = agent._walk;
+  w.active = true;
+  w.planned = w.pending = w.shortOfTarget = false;
+  w.ref = ref;
+  w.targetRef = 0;
+  w.pos = onMesh;
+  Vec3 forward = agent.GetTransform().Forward();
+  forward.y = 0.0f;
+  w.heading = glm::length(forward) > 1e-4f ? glm::normalize(forward) : Vec3(0, 0, 1);
+  w.speed = w.wanted = 0.0f;
+  w.corners.clear();
+  w.after.clear();
+  w.next = 0;
+  w.blockedFrames = 0;
+  w.owedTime = w.steppedTime = 0.0f;
+}
+
+void NavMeshSystem::LeaveCorners(NavMeshAgent& agent) {
+  detail::AgentCorners& w = agent._walk;
+  w.active = w.planned = w.pending = false;
+  w.corners.clear();
+  w.after.clear();
+}
+
+bool NavMeshSystem::CornersAlong(NavMeshAgent& agent, const uint32_t* polys, int count, const Vec3& end) {
+  detail::AgentCorners& w = agent._walk;
+  w.planned = false;
+  w.corners.clear();
+  w.after.clear();
+  w.next = 0;
+  w.blockedFrames = 0;
+  const int maxPoints = static_cast<int>(_impl->points.size() / 3);
+  int n = 0;
+  if (count <= 0 || dtStatusFailed(_impl->query->findStraightPath(Ptr(w.pos), Ptr(end), polys, count,
+                                                                  _impl->points.data(), nullptr, nullptr, &n,
+                                                                  maxPoints)) ||
+      n == 0)
+    return false;
+  // The first point is where the agent stands.
+  for (int i = n > 1 ? 1 : 0; i < n; ++i) w.corners.push_back(ToVec3(&_impl->points[static_cast<size_t>(i) * 3]));
+  w.after.assign(w.corners.size(), 0.0f);
+  for (size_t i = w.corners.size() - 1; i-- > 0;)
+    w.after[i] = w.after[i + 1] + glm::length(w.corners[i + 1] - w.corners[i]);
+  w.planned = true;
+  return true;
+}
+
+void NavMeshSystem::PlanCorners(NavMeshAgent& agent) {
+  detail::AgentCorners& w = agent._walk;
+  w.pending = false;
+  if (!agent._hasDestination) return;
+  int count = 0;
+  const dtStatus status =
+      _impl->query->findPath(w.ref, w.targetRef, Ptr(w.pos), Ptr(agent._destination), &_impl->filter,
+                             _impl->polys.data(), &count, MAX_PATH_POLYGONS);
+  if (dtStatusFailed(status) || count == 0) {
+    // As in the crowd: a failed search leaves the agent without a path.
+    w.planned = false;
+    w.corners.clear();
+    return;
+  }
+  w.shortOfTarget =
+      _impl->polys[static_cast<size_t>(count - 1)] != w.targetRef || dtStatusDetail(status, DT_PARTIAL_RESULT);
+  CornersAlong(agent, _impl->polys.data(), count, agent._destination);
+}
+
+void NavMeshSystem::CrowdToCorners(NavMeshAgent& agent) {
+  const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
+  const Vec3 pos = ToVec3(ag->npos);
+  const Vec3 vel = ToVec3(ag->vel);
+  const dtPolyRef ref = ag->corridor.getFirstPoly();
+  const dtPolyRef targetRef = ag->targetRef;
+  RemoveFromCrowd(agent);
+  StartCorners(agent, pos, ref);
+  detail::AgentCorners& w = agent._walk;
+  const float speed = std::hypot(vel.x, vel.z);
+  if (speed > 1e-4f) {
+    w.heading = Vec3(vel.x / speed, 0.0f, vel.z / speed);
+    w.speed = speed;
+  }
+  if (!agent._hasDestination) return;
+  w.targetRef = targetRef;
+  if (!w.targetRef) {
+    Vec3 nearest;
+    float distance = 0;
+    w.targetRef = _impl->FindNearest(agent._destination, INF, nearest, distance);
+  }
+  // Planned at once, so the walk goes on without a frame of HasPath() false.
+  PlanCorners(agent);
+}
+
+void NavMeshSystem::CornersToCrowd(NavMeshAgent& agent) {
+  detail::AgentCorners& w = agent._walk;
+  if (!JoinCrowd(agent, w.pos, true)) return;
+  dtCrowdAgent* ag = _impl->crowd->getEditableAgent(agent._crowdIndex);
+  const Vec3 vel = w.heading * w.speed;
+  dtVcopy(ag->vel, Ptr(vel));
+  dtVcopy(ag->nvel, Ptr(vel));
+  LeaveCorners(agent);
+}
+
+void NavMeshSystem::StepCorners(NavMeshAgent& a, float dt) {
+  detail::AgentCorners& w = a._walk;
+  bool clamped = false;
+  const detail::AgentCrowdConfig c = Clamp(a, a._stopped, clamped);
+  if (clamped && !a._warnedConfig) {
+    a._warnedConfig = true;
+    WarnClamped(a);
+  }
+  // An agent keeps walking its last path while a new order waits for its plan, as in the crowd.
+  const bool walking = w.planned && w.next < w.corners.size();
+  w.wanted = 0.0f;
+  if (walking) {
+    // The fastest speed from which it can still brake to a stop at the end (or stoppingDistance before it).
+    const float stop = std::isfinite(a.stoppingDistance) ? std::max(0.0f, a.stoppingDistance) : 0.0f;
+    const float left = glm::length(w.corners[w.next] - w.pos) + w.after[w.next] - stop;
+    if (left > 0.0f) w.wanted = std::min(c.maxSpeed, std::sqrt(2.0f * c.acceleration * left));
+  }
+  const float change = c.acceleration * dt;
+  w.speed = w.speed < w.wanted ? std::min(w.wanted, w.speed + change) : std::max(w.wanted, w.speed - change);
+  float step = w.speed * dt;
+  if (step <= 0.0f) return;
+
+  Vec3 to = w.pos;
+  Vec3 heading = w.heading;
+  if (walking) {
+    while (step > 0.0f && w.next < w.corners.size()) {
+      const Vec3 seg = w.corners[w.next] - to;
+      const float d = glm::length(seg);
+      const float flat = std::hypot(seg.x, seg.z);
+      if (flat > 1e-4f) heading = Vec3(seg.x / flat, 0.0f, seg.z / flat);
+      if (d <= step) {
+        to = w.corners[w.next++];
+        step -= d;
+      } else {
+        to += seg * (step / d);
+        step = 0.0f;
+      }
+    }
+    if (w.next == w.corners.size()) w.speed = w.wanted = 0.0f;  // arrived
+  } else {
+    to += heading * step;  // braking after ResetPath or a stop
+  }
+  w.heading = heading;
+
+  // The mesh has the last word: a move that leaves it slides along its edge.
+  float result[3];
+  dtPolyRef visited[STEP_POLYGONS];
+  int visitedCount = 0;
+  if (dtStatusFailed(_impl->query->moveAlongSurface(w.ref, Ptr(w.pos), Ptr(to), &_impl->filter, result, visited,
+                                                    &visitedCount, STEP_POLYGONS)) ||
+      visitedCount == 0)
+    return;
+  w.ref = visited[visitedCount - 1];
+  Vec3 next = ToVec3(result);
+  float h = next.y;
+  if (dtStatusSucceed(_impl->query->getPolyHeight(w.ref, result, &h))) next.y = h;
+  const bool blocked = Horizontal(next, to) > MOVED_TOLERANCE;
+  w.pos = next;
+  if (!blocked || !walking) {
+    w.blockedFrames = 0;
+  } else if (++w.blockedFrames >= BLOCKED_REPLAN_FRAMES && a._hasDestination && !w.pending) {
+    w.blockedFrames = 0;
+    QueuePlan(w);
+  }
+}
+
+void NavMeshSystem::MoveCornerWalkers(float dt, NavMeshFrameStats& stats) {
+  // Plans, oldest orders first, at most MAX_PLANS_PER_UPDATE.
+  auto& pending = _impl->pending;
+  pending.clear();
+  for (const auto& r : _agents)
+    if (NavMeshAgent* a = r.Get(); a && a->_walk.active && a->_walk.pending) pending.emplace_back(a->_walk.stamp, a);
+  const size_t plans = std::min(pending.size(), static_cast<size_t>(MAX_PLANS_PER_UPDATE));
+  std::partial_sort(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(plans), pending.end(),
+                    [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (size_t i = 0; i < plans; ++i) PlanCorners(*pending[i].second);
+  stats.plans = static_cast<int>(plans);
+  stats.plansWaiting = static_cast<int>(pending.size() - plans);
+
+  ++_stepClock;
+  const float farRange = _focusValid && std::isfinite(_crowdRange) ? FAR_RANGE_FACTOR * _crowdRange : INF;
+  for (const auto& r : _agents) {
+    NavMeshAgent* a = r.Get();
+    if (!a || !a->_walk.active) continue;
+    detail::AgentCorners& w = a->_walk;
+    w.owedTime += dt;
+    w.steppedTime = 0.0f;
+    // Far walkers take turns by slot, so that each update steps a third of them.
+    const bool far = Horizontal(w.pos, _focus) > farRange;
+    if (far && (_stepClock + static_cast<uint64_t>(a->_slot)) % FAR_STEP_FRAMES != 0) continue;
+    w.steppedTime = w.owedTime;
+    w.owedTime = 0.0f;
+    StepCorners(*a, w.steppedTime);
+  }
+}
+
 // ---- [SECTION] the frame ----
 
 void NavMeshSystem::OnAfterUpdate(float dt) {
@@ -544,8 +841,9 @@ void NavMeshSystem::OnAfterUpdate(float dt) {
   NavMeshFrameStats stats;
   stats.agents = AgentCount();
 
-  // 1. Follow objects that others moved; retry agents off the mesh.
+  // 1. Follow objects that others moved; retry agents off the mesh; crowd or corners by the focus.
   auto t = Clock::now();
+  UpdateFocus();
   FollowMovedObjects();
   stats.followMs = MsSince(t);
 
@@ -558,6 +856,9 @@ void NavMeshSystem::OnAfterUpdate(float dt) {
   t = Clock::now();
   if (_impl->crowd && dt > 0.0f) _impl->crowd->update(dt, nullptr);
   stats.crowdMs = MsSince(t);
+  t = Clock::now();
+  if (_impl->crowd && dt > 0.0f) MoveCornerWalkers(dt, stats);
+  stats.cornersMs = MsSince(t);
 
   // 4. Positions and headings back into the objects.
   t = Clock::now();
@@ -565,7 +866,28 @@ void NavMeshSystem::OnAfterUpdate(float dt) {
   stats.writeMs = MsSince(t);
 
   stats.onMesh = AgentsOnMesh();
+  for (const auto& r : _agents)
+    if (const NavMeshAgent* a = r.Get(); a && a->_crowdIndex >= 0) ++stats.inCrowd;
   _stats = stats;
+}
+
+void NavMeshSystem::UpdateFocus() {
+  _focusValid = false;
+  if (!std::isfinite(_crowdRange) || !_mesh) return;
+  if (_hasFocus) {
+    _focus = _setFocus;
+    _focusValid = true;
+    return;
+  }
+  const Camera* camera = Camera::Main(GetWorld());
+  if (!camera) return;
+  const Transform& t = camera->GetTransform();
+  const Vec3 eye = t.Position();
+  const Vec3 axis = t.Forward();
+  const float ground = _mesh->BoundsMin().y;
+  // A camera looking down at the mesh focuses where it looks, not where it hangs.
+  _focus = axis.y < -0.05f && eye.y > ground ? eye + axis * ((eye.y - ground) / -axis.y) : eye;
+  _focusValid = Finite(_focus);
 }
 
 void NavMeshSystem::FollowMovedObjects() {
@@ -577,22 +899,47 @@ void NavMeshSystem::FollowMovedObjects() {
     NavMeshAgent* a = _agents[i].Get();
     if (!a) continue;
     const Vec3 p = a->GetTransform().Position();
-    if (a->_crowdIndex < 0) {
+    if (!a->IsOnNavMesh()) {
       if (retryAll || glm::length(p - a->_lastPlacementTry) > MOVED_TOLERANCE) {
         a->_lastPlacementTry = p;
         Place(*a, p);
       }
       continue;
     }
-    if (!a->updatePosition) continue;
-    const float moved = Horizontal(p, a->_lastWritten);
-    if (moved <= MOVED_TOLERANCE) continue;
+    const float moved = a->updatePosition ? Horizontal(p, a->_lastWritten) : 0.0f;
+    if (moved <= MOVED_TOLERANCE) {
+      // Crowd or corners, by the distance to the focus.
+      const bool inCrowd = a->_crowdIndex >= 0;
+      if (!inCrowd && a->_walk.crowdRefused && !retryAll) continue;
+      if (WantsCrowd(*a, AgentPosition(*a), inCrowd) == inCrowd) continue;
+      if (inCrowd) {
+        CrowdToCorners(*a);
+      } else {
+        CornersToCrowd(*a);
+      }
+      continue;
+    }
     if (moved <= SLIDE_RANGE) {
-      // A push: slide along the mesh, keeping the corridor.
-      dtCrowdAgent* ag = crowd->getEditableAgent(a->_crowdIndex);
-      ag->corridor.movePosition(Ptr(p), _impl->query.get(), &_impl->filter);
-      dtVcopy(ag->npos, ag->corridor.getPos());
-      ag->boundary.reset();
+      // A push: slide along the mesh, keeping the corridor (or the corners).
+      if (a->_walk.active) {
+        detail::AgentCorners& w = a->_walk;
+        float result[3];
+        dtPolyRef visited[STEP_POLYGONS];
+        int visitedCount = 0;
+        if (dtStatusSucceed(_impl->query->moveAlongSurface(w.ref, Ptr(w.pos), Ptr(p), &_impl->filter, result,
+                                                           visited, &visitedCount, STEP_POLYGONS)) &&
+            visitedCount > 0) {
+          w.ref = visited[visitedCount - 1];
+          float h = result[1];
+          if (dtStatusSucceed(_impl->query->getPolyHeight(w.ref, result, &h))) result[1] = h;
+          w.pos = ToVec3(result);
+        }
+      } else {
+        dtCrowdAgent* ag = crowd->getEditableAgent(a->_crowdIndex);
+        ag->corridor.movePosition(Ptr(p), _impl->query.get(), &_impl->filter);
+        dtVcopy(ag->npos, ag->corridor.getPos());
+        ag->boundary.reset();
+      }
       a->_lastWritten = p;
       continue;
     }
@@ -637,22 +984,24 @@ void NavMeshSystem::Configure() {
 }
 
 void NavMeshSystem::WriteBack(float dt) {
-  dtCrowd* crowd = _impl->crowd.get();
-  if (!crowd) return;
+  if (!_impl->crowd) return;
   for (size_t i = 0; i < _agents.size(); ++i) {
     NavMeshAgent* a = _agents[i].Get();
-    if (!a || a->_crowdIndex < 0) continue;
-    const dtCrowdAgent* ag = crowd->getAgent(a->_crowdIndex);
+    if (!a || !a->IsOnNavMesh()) continue;
+    const Vec3 pos = AgentPosition(*a);
+    const Vec3 vel = Velocity(*a, false);
+    const float turnTime = a->_walk.active ? a->_walk.steppedTime : dt;
     Transform& t = a->GetTransform();
-    if (a->updatePosition) {
-      t.SetPosition(ToVec3(ag->npos));
+    // An object left where it is is not touched: the physics need not sync it.
+    if (a->updatePosition && t.Position() != pos) {
+      t.SetPosition(pos);
       a->_lastWritten = t.Position();
     }
-    if (a->updateRotation && dt > 0.0f && std::hypot(ag->vel[0], ag->vel[2]) > TURN_MIN_SPEED) {
+    if (a->updateRotation && turnTime > 0.0f && std::hypot(vel.x, vel.z) > TURN_MIN_SPEED) {
       const float current = YawOf(t.Forward());
-      const float wanted = YawOf(ToVec3(ag->vel));
+      const float wanted = YawOf(vel);
       float delta = std::remainder(wanted - current, 360.0f);
-      const float step = std::max(0.0f, a->angularSpeed) * dt;
+      const float step = std::max(0.0f, a->angularSpeed) * turnTime;
       delta = std::clamp(delta, -step, step);
       t.SetRotation(QuatFromYaw(current + delta));
     }

@@ -1,6 +1,7 @@
 #pragma once
-// NavMeshSystem: a world's navigation mesh, the queries over it and the crowd
-// of its enabled NavMeshAgents.
+// NavMeshSystem: a world's navigation mesh, the queries over it and its
+// enabled NavMeshAgents: a DetourCrowd for those steered near the focus, and
+// corner walkers (a path planned once per order) for the rest.
 //
 //   auto& nav = world.GetSystem<NavMeshSystem>();
 //   NavMeshBuildResult r = nav.BuildOrGetCached("Maps/Map0", input, settings);
@@ -9,13 +10,26 @@
 //
 // The frame: OnAfterUpdate runs in phase 3 of World::Step, after every
 // component's Update, as a pipeline over the enabled agents:
-//   1. follow objects that others moved (see NavMeshAgent: slide or re-place)
-//      and retry placing agents that are off the mesh;
+//   1. follow objects that others moved (see NavMeshAgent: slide or re-place),
+//      retry placing agents that are off the mesh, and move agents between the
+//      crowd and corners by their distance to the focus;
 //   2. hand changed agent configuration to the crowd;
-//   3. step the crowd (planning, steering, moving) by the frame's game time;
+//   3. step the crowd (planning, steering, moving) by the frame's game time,
+//      then plan the corner walkers' pending orders (at most
+//      MAX_PLANS_PER_UPDATE, oldest first) and move them (far ones on some
+//      updates only, see FAR_STEP_FRAMES);
 //      at time scale 0 the step is skipped: agents freeze, orders wait;
 //   4. write each agent's position into its object (world position, height
 //      on the mesh) and turn the object toward its velocity.
+//
+// Focus: the crowd only holds crowd-steered agents within CrowdRange() of the
+// focus (horizontally; out again beyond CrowdRange() + CROWD_RANGE_SLACK).
+// The focus is the point SetFocus gave, else where the main camera's view
+// axis meets the ground (the mesh's lowest level), else its position; with
+// neither, or an infinite range (the default), every crowd-steered agent is in
+// the crowd. A crowd-steered agent that a full crowd cannot take walks by
+// corners meanwhile when a range is set (an error in the log, once per agent),
+// and stays off the mesh otherwise.
 // No component code runs inside it, so agents cannot come or go mid-walk.
 //
 // Reach of queries: a start point (an agent, a path's start, a ray's start) is
@@ -25,6 +39,8 @@
 //
 // Changing the mesh (SetNavMesh) makes a new crowd: every enabled agent is
 // placed again at its object's position and loses its path.
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,15 +57,22 @@
 namespace engine {
 
 class NavMeshAgent;
+namespace detail {
+struct AgentCorners;
+}
 
 // Where the last OnAfterUpdate spent its time, for benchmarks and overlays.
 struct NavMeshFrameStats {
   double followMs = 0;     // phase 1
   double configureMs = 0;  // phase 2
   double crowdMs = 0;      // phase 3 (DetourCrowd)
+  double cornersMs = 0;    // phase 3 (corner walkers: plans and moves)
   double writeMs = 0;      // phase 4
   int agents = 0;          // enabled agents
-  int onMesh = 0;          // of which placed in the crowd
+  int onMesh = 0;          // of which placed on the mesh
+  int inCrowd = 0;         // of which in the crowd (the rest walk by corners)
+  int plans = 0;           // corner paths planned in this update
+  int plansWaiting = 0;    // corner orders left pending for a later update
 };
 
 class NavMeshSystem : public WorldSystem {
@@ -65,6 +88,15 @@ class NavMeshSystem : public WorldSystem {
   static constexpr int MAX_SEARCH_NODES = 8192;
   // Longest corridor of a path, in polygons. [Limit: >= 1]
   static constexpr int MAX_PATH_POLYGONS = 2048;
+  // A crowd agent leaves the crowd this much farther from the focus than it joins it. [Units: m]
+  static constexpr float CROWD_RANGE_SLACK = 5.0f;
+  // Corner paths planned per update at most; later orders wait (PathPending()).
+  static constexpr int MAX_PLANS_PER_UPDATE = 128;
+  // A corner walker farther than FAR_RANGE_FACTOR * CrowdRange() from the focus
+  // steps (and writes its object) on one update in FAR_STEP_FRAMES, by the time
+  // gathered meanwhile: out of sight, a step of a few frames does not show.
+  static constexpr float FAR_RANGE_FACTOR = 1.5f;
+  static constexpr int FAR_STEP_FRAMES = 3;
 
   explicit NavMeshSystem(World& world);
   ~NavMeshSystem() override;
@@ -105,6 +137,17 @@ class NavMeshSystem : public WorldSystem {
   int AgentsOnMesh() const;
   const NavMeshFrameStats& LastFrameStats() const { return _stats; }
 
+  // ---- the focus (see the top of this file) ----
+  // Crowd-steered agents farther than `range` from the focus walk by corners;
+  // +infinity (the default) keeps them all in the crowd. NaN or negative: 0. [Units: m]
+  void SetCrowdRange(float range);
+  float CrowdRange() const { return _crowdRange; }
+  // The point the crowd gathers round, until ClearFocus (then the main camera's).
+  void SetFocus(const Vec3& point);
+  void ClearFocus() { _hasFocus = false; }
+  // The focus of the last update, if there was one.
+  std::optional<Vec3> LastFocus() const { return _focusValid ? std::optional<Vec3>(_focus) : std::nullopt; }
+
   // Phase 3 of the frame (see the top of this file). `dt` is the frame's game time in seconds.
   void OnAfterUpdate(float dt) override;
 
@@ -129,15 +172,36 @@ class NavMeshSystem : public WorldSystem {
   Vec3 AgentPosition(const NavMeshAgent& agent) const;
   float RemainingDistance(const NavMeshAgent& agent) const;
 
+  // Corner walkers.
+  bool WantsCrowd(const NavMeshAgent& agent, const Vec3& at, bool inCrowd) const;
+  bool CornersAlong(NavMeshAgent& agent, const uint32_t* polys, int count, const Vec3& end);
+  bool JoinCrowd(NavMeshAgent& agent, const Vec3& onMesh, bool keepOrder);
+  void StartCorners(NavMeshAgent& agent, const Vec3& onMesh, uint32_t ref);
+  void LeaveCorners(NavMeshAgent& agent);
+  void CrowdToCorners(NavMeshAgent& agent);
+  void CornersToCrowd(NavMeshAgent& agent);
+  void QueuePlan(detail::AgentCorners& walk);
+  void PlanCorners(NavMeshAgent& agent);
+  void StepCorners(NavMeshAgent& agent, float dt);
+
   // Frame phases.
+  void UpdateFocus();
   void FollowMovedObjects();
   void Configure();
+  void MoveCornerWalkers(float dt, NavMeshFrameStats& stats);
   void WriteBack(float dt);
 
   std::shared_ptr<const NavMesh> _mesh;
   std::unique_ptr<Impl> _impl;
   std::vector<Ref<NavMeshAgent>> _agents;  // enabled agents; each knows its slot
   NavMeshFrameStats _stats;
+  float _crowdRange = std::numeric_limits<float>::infinity();
+  Vec3 _setFocus{0.0f};
+  bool _hasFocus = false;
+  Vec3 _focus{0.0f};  // of this update
+  bool _focusValid = false;
+  uint64_t _orderClock = 0;  // stamps corner orders, oldest planned first
+  uint64_t _stepClock = 0;   // updates that moved the corner walkers
 };
 
 }  // namespace engine

@@ -21,7 +21,8 @@ void RegisterNavigationComponents() {
         .Field("stoppingDistance", &NavMeshAgent::stoppingDistance)
         .Field("updatePosition", &NavMeshAgent::updatePosition)
         .Field("updateRotation", &NavMeshAgent::updateRotation)
-        .Field("fullSteering", &NavMeshAgent::fullSteering);
+        .Field("fullSteering", &NavMeshAgent::fullSteering)
+        .Field("steering", &NavMeshAgent::steering);
     ComponentRegistry::Instance()
         .Register<NavMeshSurface>("NavMeshSurface")
         .Field("center", &NavMeshSurface::center)
@@ -30,7 +31,8 @@ void RegisterNavigationComponents() {
         .Field("cacheKey", &NavMeshSurface::cacheKey)
         .Field("cellSize", &NavMeshSurface::cellSize)
         .Field("agentRadius", &NavMeshSurface::agentRadius)
-        .Field("maxAgents", &NavMeshSurface::maxAgents);
+        .Field("maxAgents", &NavMeshSurface::maxAgents)
+        .Field("crowdRange", &NavMeshSurface::crowdRange);
   });
 }
 

@@ -25,6 +25,7 @@ void EnemyIA::Awake() {
   QVBehaviour::Awake();
   _dino = engine::Ref<Dino>(Owner().GetComponent<Dino>());
   _agent = engine::Ref<engine::NavMeshAgent>(Owner().GetComponent<engine::NavMeshAgent>());
+  if (auto* agent = _agent.Get()) _roamSteering = agent->steering;
 }
 
 void EnemyIA::Start() {
@@ -34,7 +35,10 @@ void EnemyIA::Start() {
 }
 
 void EnemyIA::OnEnable() {
-  if (auto* agent = _agent.Get()) agent->SetEnabled(true);
+  if (auto* agent = _agent.Get()) {
+    agent->steering = _roamSteering;
+    agent->SetEnabled(true);
+  }
   // Deactivating the object drops its timers; the roaming must outlive that too.
   if (HasStarted() && !IsInvoking("UpdateWaypoint")) {
     InvokeRepeating("UpdateWaypoint", WAYPOINT_PERIOD, WAYPOINT_PERIOD, [this] { UpdateWaypoint(); });
@@ -42,7 +46,10 @@ void EnemyIA::OnEnable() {
 }
 
 void EnemyIA::OnDisable() {
-  if (auto* agent = _agent.Get()) agent->SetEnabled(false);
+  if (auto* agent = _agent.Get()) {
+    agent->SetEnabled(false);
+    agent->steering = engine::NavMeshSteering::Crowd;
+  }
 }
 
 void EnemyIA::Update() {

@@ -1,9 +1,18 @@
 #pragma once
 // EnemyIA: roams a dinosaur the player does not steer between random waypoints.
+//
+// Steering: a roamer walks with the steering its template gives its agent
+// (neutral dinosaurs and dragons: by corners, a path planned once per
+// waypoint); once it stops roaming (a member that joined a herd) its agent
+// goes back to crowd steering, so that a member chasing its leader is in the
+// crowd near the focus and walks by corners far from it.
+#include <cstdint>
+
 #include "foundation/qv_behaviour.h"
 
 namespace engine {
 class NavMeshAgent;
+enum class NavMeshSteering : uint8_t;
 }
 class Dino;
 class WayPoint;
@@ -25,4 +34,5 @@ class EnemyIA : public QVBehaviour {
   engine::Ref<Dino> _dino;
   engine::Ref<engine::NavMeshAgent> _agent;
   engine::Ref<WayPoint> _curWaypoint;
+  engine::NavMeshSteering _roamSteering{};  // the template's
 };

@@ -67,11 +67,15 @@ struct EnemyIAFixture : ::testing::Test {
     return out;
   }
 
-  EnemyIA* Roamer(const Vec3& at, float speed = 0) {
+  EnemyIA* Roamer(const Vec3& at, float speed = 0,
+                 engine::NavMeshSteering steering = engine::NavMeshSteering::Crowd) {
     engine::SceneObject* o = world.CreateObject("roamer");
     o->GetTransform().SetPosition(at);
     auto* agent = o->AddComponent<engine::NavMeshAgent>();
     agent->speed = speed;
+    agent->SetEnabled(false);  // placed by its mode from the start, as a template's field would be
+    agent->steering = steering;
+    agent->SetEnabled(true);
     agent->updateRotation = false;  // facing is the roamer's business
     o->AddComponent<StandingDino>();
     return o->AddComponent<EnemyIA>();
@@ -168,6 +172,27 @@ TEST_F(EnemyIAFixture, TheComponentSwitchesItsAgentButKeepsUpdating) {
   Run(0.5f + 2 * FRAME);
   EXPECT_NEAR(Horizontal(agent->Destination(), Vec3(-12, 0, -15)), 0.0f, 0.1f)
       << "the repeating update still steers an agent that is on the mesh";
+}
+
+TEST_F(EnemyIAFixture, ARoamerWalksByItsTemplatesSteeringAndGoesBackToTheCrowdWhenItStopsRoaming) {
+  Waypoints({Vec3(15, 0, 15), Vec3(-15, 0, 15)});
+  EnemyIA* ia = Roamer(Vec3(-15, 0, -15), 8, engine::NavMeshSteering::Corners);
+  engine::NavMeshAgent* agent = AgentOf(ia);
+  game->state(States::Playing);
+  Run(0.5f + 2 * FRAME);
+  EXPECT_TRUE(agent->WalksByCorners());
+  EXPECT_TRUE(agent->HasPath());
+  Run(2.0f);
+  EXPECT_GT(Horizontal(ia->GetTransform().Position(), Vec3(-15, 0, -15)), 10.0f) << "it walks";
+
+  ia->SetEnabled(false);  // a follower joined a herd
+  EXPECT_EQ(agent->steering, engine::NavMeshSteering::Crowd);
+  agent->SetEnabled(true);  // and chases its leader
+  EXPECT_FALSE(agent->WalksByCorners()) << "in the crowd (no range set: everywhere)";
+  agent->SetEnabled(false);
+  ia->SetEnabled(true);
+  EXPECT_EQ(agent->steering, engine::NavMeshSteering::Corners) << "roaming again: the template's steering";
+  EXPECT_TRUE(agent->WalksByCorners());
 }
 
 TEST_F(EnemyIAFixture, RoamingSurvivesTheObjectBeingSwitchedOffAndOn) {

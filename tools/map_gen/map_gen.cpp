@@ -492,6 +492,10 @@ Json MakeMap(const MapFile& file) {
   nav["size"] = V2(2 * BOUND, 2 * BOUND);
   nav["obstacleLayers"] = 1 << LAYER_BUILDINGS;
   nav["cacheKey"] = file.path;
+  // The crowd steers only the agents within this of the camera's focus; the
+  // rest walk the corners of their paths, and the crowd needs slots for the near ones only.
+  nav["crowdRange"] = 40;
+  nav["maxAgents"] = 2048;
 
   Json children = Json::array();
   if (file.biome == Biome::City) {

@@ -15,6 +15,7 @@ using engine::NavMeshAgent;
 using engine::NavMeshBuildSettings;
 using engine::NavMeshPath;
 using engine::NavMeshPathStatus;
+using engine::NavMeshSteering;
 using engine::NavMeshSystem;
 using engine::SceneObject;
 using engine::Vec3;
@@ -34,11 +35,17 @@ struct AgentFixture : ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(nav.SetNavMesh(navtest::Build(navtest::SquareWithBuilding()))); }
 
+  NavMeshSteering steering = NavMeshSteering::Crowd;  // of the agents Spawn makes
+
   NavMeshAgent* Spawn(Vec3 at, float speed = 3.5f) {
     SceneObject* o = world.CreateObject("dino");
     o->GetTransform().SetPosition(at);
     auto* a = o->AddComponent<NavMeshAgent>();
     a->speed = speed;
+    // Placed by its mode from the start, as a template's field would be.
+    a->SetEnabled(false);
+    a->steering = steering;
+    a->SetEnabled(true);
     return a;
   }
   static Vec3 PositionOf(NavMeshAgent* a) { return a->Owner().GetTransform().Position(); }
@@ -55,9 +62,22 @@ struct AgentFixture : ::testing::Test {
   }
 };
 
+// The behaviours both steering modes share: every test runs for each.
+struct AgentModes : AgentFixture, ::testing::WithParamInterface<NavMeshSteering> {
+  void SetUp() override {
+    AgentFixture::SetUp();
+    steering = GetParam();
+  }
+};
+
 }  // namespace
 
-TEST_F(AgentFixture, WalksAroundTheBuildingAtItsSpeedAndArrivesInTime) {
+INSTANTIATE_TEST_SUITE_P(Steering, AgentModes, ::testing::Values(NavMeshSteering::Crowd, NavMeshSteering::Corners),
+                         [](const auto& info) {
+                           return info.param == NavMeshSteering::Crowd ? std::string("Crowd") : std::string("Corners");
+                         });
+
+TEST_P(AgentModes, WalksAroundTheBuildingAtItsSpeedAndArrivesInTime) {
   struct Case {
     float speed, acceleration;
   };
@@ -90,7 +110,7 @@ TEST_F(AgentFixture, WalksAroundTheBuildingAtItsSpeedAndArrivesInTime) {
   }
 }
 
-TEST_F(AgentFixture, OrdersAreTakenInTheNextCrowdUpdate) {
+TEST_P(AgentModes, OrdersAreTakenInTheNextUpdate) {
   NavMeshAgent* a = Spawn(Vec3(-10, 0, -10));
   ASSERT_TRUE(a->SetDestination(Vec3(10, 0, -10)));
   EXPECT_FALSE(a->HasPath()) << "recorded, not yet planned";
@@ -104,7 +124,7 @@ TEST_F(AgentFixture, OrdersAreTakenInTheNextCrowdUpdate) {
       << "a straight path's next corner is its end";
 }
 
-TEST_F(AgentFixture, UnreachableDestinationLeadsToTheNearestReachablePoint) {
+TEST_P(AgentModes, UnreachableDestinationLeadsToTheNearestReachablePoint) {
   NavMeshAgent* a = Spawn(Vec3(-15, 0, 3));
   ASSERT_TRUE(a->SetDestination(Vec3(-2, 0, 0)));  // inside the building
   ASSERT_GE(RunUntilNear(a, Vec3(-5.6f, 0, 0), 0.3f, 10.0f), 0.0f) << "stands outside the face nearest the target";
@@ -112,7 +132,7 @@ TEST_F(AgentFixture, UnreachableDestinationLeadsToTheNearestReachablePoint) {
   EXPECT_NEAR(Horizontal(a->Destination(), Vec3(-5.6f, 0, 0)), 0.0f, 0.2f);
 }
 
-TEST_F(AgentFixture, FollowsAComputedPathAndRefusesForeignOrInvalidOnes) {
+TEST_P(AgentModes, FollowsAComputedPathAndRefusesForeignOrInvalidOnes) {
   NavMeshAgent* a = Spawn(Vec3(-10, 0, 0));
   NavMeshPath path;
   ASSERT_TRUE(a->CalculatePath(Vec3(10, 0, 0), path));
@@ -134,7 +154,7 @@ TEST_F(AgentFixture, FollowsAComputedPathAndRefusesForeignOrInvalidOnes) {
   EXPECT_FALSE(a->SetPath(NavMeshPath{}));
 }
 
-TEST_F(AgentFixture, WarpMovesTheAgentAndItsObjectAndClearsThePath) {
+TEST_P(AgentModes, WarpMovesTheAgentAndItsObjectAndClearsThePath) {
   NavMeshAgent* a = Spawn(Vec3(-10, 0, -10));
   a->SetDestination(Vec3(10, 0, -10));
   Run(0.5f);
@@ -153,7 +173,7 @@ TEST_F(AgentFixture, WarpMovesTheAgentAndItsObjectAndClearsThePath) {
   EXPECT_NEAR(Horizontal(PositionOf(a), Vec3(-10, 0, 12)), 0.0f, 0.01f);
 }
 
-TEST_F(AgentFixture, DisabledAgentLeavesItsObjectToOthers) {
+TEST_P(AgentModes, DisabledAgentLeavesItsObjectToOthers) {
   NavMeshAgent* a = Spawn(Vec3(-10, 0, -10));
   a->SetDestination(Vec3(10, 0, -10));
   Run(0.5f);
@@ -172,7 +192,7 @@ TEST_F(AgentFixture, DisabledAgentLeavesItsObjectToOthers) {
   EXPECT_FALSE(a->HasPath());
 }
 
-TEST_F(AgentFixture, TimeScaleZeroFreezesAgents) {
+TEST_P(AgentModes, TimeScaleZeroFreezesAgents) {
   NavMeshAgent* a = Spawn(Vec3(-10, 0, -10));
   a->SetDestination(Vec3(10, 0, -10));
   Run(0.5f);
@@ -185,7 +205,7 @@ TEST_F(AgentFixture, TimeScaleZeroFreezesAgents) {
   EXPECT_GT(Horizontal(PositionOf(a), at), 1.0f);
 }
 
-TEST_F(AgentFixture, ObjectMovedByOthersTakesTheAgentAlongTowardItsDestination) {
+TEST_P(AgentModes, ObjectMovedByOthersTakesTheAgentAlongTowardItsDestination) {
   struct Case {
     const char* what;
     Vec3 moveTo;
@@ -203,7 +223,7 @@ TEST_F(AgentFixture, ObjectMovedByOthersTakesTheAgentAlongTowardItsDestination) 
   }
 }
 
-TEST_F(AgentFixture, ResetPathAndStopBrakeTheAgent) {
+TEST_P(AgentModes, ResetPathAndStopBrakeTheAgent) {
   NavMeshAgent* a = Spawn(Vec3(-10, 0, -10));
   a->SetDestination(Vec3(10, 0, -10));
   Run(1.0f);
@@ -224,7 +244,7 @@ TEST_F(AgentFixture, ResetPathAndStopBrakeTheAgent) {
   EXPECT_EQ(a->Destination(), a->NextPosition());
 }
 
-TEST_F(AgentFixture, StoppingDistanceEndsTheWalkShortOfTheDestination) {
+TEST_P(AgentModes, StoppingDistanceEndsTheWalkShortOfTheDestination) {
   NavMeshAgent* a = Spawn(Vec3(-15, 0, -12));
   a->stoppingDistance = 3.0f;
   const Vec3 goal(15, 0, -12);
@@ -237,7 +257,7 @@ TEST_F(AgentFixture, StoppingDistanceEndsTheWalkShortOfTheDestination) {
   EXPECT_LT(HorizontalSpeed(a->Velocity()), 0.01f);
 }
 
-TEST_F(AgentFixture, ConfigurationChangesTakeEffectInTheNextUpdate) {
+TEST_P(AgentModes, ConfigurationChangesTakeEffectInTheNextUpdate) {
   NavMeshAgent* a = Spawn(Vec3(-15, 0, -12), 2.0f);
   a->SetDestination(Vec3(15, 0, -12));
   Run(1.0f);
@@ -253,7 +273,7 @@ TEST_F(AgentFixture, ConfigurationChangesTakeEffectInTheNextUpdate) {
   EXPECT_EQ(log.Count("out of range"), 1) << "clamped, reported once";
 }
 
-TEST_F(AgentFixture, TurnsItsObjectTowardItsVelocityAtAngularSpeed) {
+TEST_P(AgentModes, TurnsItsObjectTowardItsVelocityAtAngularSpeed) {
   NavMeshAgent* a = Spawn(Vec3(-10, 0, -12));  // facing +Z
   a->angularSpeed = 90.0f;
   a->SetDestination(Vec3(10, 0, -12));  // walking +X
@@ -289,7 +309,7 @@ TEST_F(AgentFixture, HeadOnAgentsNeverOverlapAndPassEachOtherWithFullSteering) {
   }
 }
 
-TEST_F(AgentFixture, AgentOffTheMeshIsPlacedOnceItsObjectComesWithinReach) {
+TEST_P(AgentModes, AgentOffTheMeshIsPlacedOnceItsObjectComesWithinReach) {
   NavMeshAgent* a = Spawn(Vec3(0, 0, 0));  // inside the building
   EXPECT_TRUE(a->Enabled());
   EXPECT_FALSE(a->IsOnNavMesh());
@@ -391,7 +411,7 @@ TEST(NavigationComponents, RegisterTheAgentAndItsConfigurableFields) {
   } ctx;
   const nlohmann::json fields = nlohmann::json::parse(R"({"speed": 6, "acceleration": 12, "angularSpeed": 240,
       "radius": 0.8, "height": 1.5, "stoppingDistance": 2, "updatePosition": false, "updateRotation": false,
-      "fullSteering": true})");
+      "fullSteering": true, "steering": 1})");
   for (auto it = fields.begin(); it != fields.end(); ++it) {
     const engine::FieldInfo* f = type->FindField(it.key());
     ASSERT_NE(f, nullptr) << it.key();
@@ -407,4 +427,7 @@ TEST(NavigationComponents, RegisterTheAgentAndItsConfigurableFields) {
   EXPECT_FALSE(agent->updatePosition);
   EXPECT_FALSE(agent->updateRotation);
   EXPECT_TRUE(agent->fullSteering);
+  EXPECT_EQ(agent->steering, NavMeshSteering::Corners);
+  std::string error;
+  EXPECT_FALSE(type->FindField("steering")->read(*agent, nlohmann::json(2), ctx, error)) << "no third mode";
 }
