@@ -45,10 +45,21 @@ void RunFrames(benchmark::State& state, Crowd crowd) {
   for (int i = 0; i < WARMUP_FRAMES; ++i) frame();
 
   long playing = 0, frames = 0;
+  double navMs = 0, crowdMs = 0;
+  long inCrowd = 0, plans = 0, waiting = 0;
+  auto* nav = world.FindSystem<engine::NavMeshSystem>();
   for (auto _ : state) {
     frame();
     ++frames;
     playing += QVBehaviour::game() && QVBehaviour::game()->state() == States::Playing;
+    if (nav) {
+      const engine::NavMeshFrameStats& s = nav->LastFrameStats();
+      navMs += s.followMs + s.configureMs + s.crowdMs + s.cornersMs + s.writeMs;
+      crowdMs += s.crowdMs;
+      inCrowd += s.inCrowd;
+      plans += s.plans;
+      waiting += s.plansWaiting;
+    }
   }
   if (const Game* g = QVBehaviour::game()) state.SetLabel(std::string("ended in ") + StateName(g->state()));
   state.counters["dinos"] = CountDinos(world);
@@ -61,7 +72,16 @@ void RunFrames(benchmark::State& state, Crowd crowd) {
   state.counters["herds"] = herds;
   state.counters["neutral"] = neutral;
   state.counters["biggest_herd"] = biggest;
-  if (auto* nav = world.FindSystem<engine::NavMeshSystem>()) state.counters["agents"] = nav->AgentCount();
+  if (nav) {
+    // NavMeshFrameStats over the measured frames: the whole update, DetourCrowd's part, the crowd's size.
+    state.counters["agents"] = nav->AgentCount();
+    const double n = frames ? static_cast<double>(frames) : 1.0;
+    state.counters["nav_ms"] = navMs / n;
+    state.counters["nav_crowd_ms"] = crowdMs / n;
+    state.counters["in_crowd"] = static_cast<double>(inCrowd) / n;
+    state.counters["corner_plans"] = static_cast<double>(plans) / n;
+    state.counters["plans_waiting"] = static_cast<double>(waiting) / n;
+  }
   // A level that ended during the timing measured menu frames too; say how many.
   state.counters["playing_frames_%"] = frames ? 100.0 * static_cast<double>(playing) / static_cast<double>(frames) : 0;
   if (target >= 10000) {
