@@ -46,8 +46,9 @@
 // Steering mode: `steering` Crowd puts the agent in DetourCrowd (the above);
 // Corners walks it along the corners of a path planned once per order (and
 // again only after a warp, or when its object was moved by others), at its
-// speed and acceleration, braking to a stop at the end, with no avoidance of
-// other agents: the cheap way for the hundreds that only roam. Straight lines
+// speed and acceleration, braking to a stop at the end; walkers that overlap
+// are pushed apart (as the crowd pushes its agents) but do not steer round
+// each other: the cheap way for the hundreds that only roam. Straight lines
 // between string-pulled corners lie on the mesh, and the height comes from the
 // mesh as in the crowd. A Crowd agent also walks by corners while it is
 // farther than the system's crowd range from its focus (NavMeshSystem), and
@@ -96,6 +97,7 @@ struct AgentCorners {
   int blockedFrames = 0;      // frames the mesh held it short of its step
   bool crowdRefused = false;  // the crowd was full when it last asked; asks again when a slot frees
   uint64_t stamp = 0;         // order of its pending order among all
+  Vec3 push{0.0f};            // this update's share of moving out of overlapped walkers [m]
   float owedTime = 0.0f;      // game time not yet stepped (far walkers step on some frames only) [s]
   float steppedTime = 0.0f;   // game time of this update's step, 0 when it skipped [s]
 };

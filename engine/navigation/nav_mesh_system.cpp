@@ -69,6 +69,9 @@ struct NavMeshSystem::Impl {
   std::vector<dtPolyRef> polys = std::vector<dtPolyRef>(MAX_PATH_POLYGONS);
   std::vector<float> points = std::vector<float>(static_cast<size_t>(MAX_PATH_POLYGONS + 2) * 3);
   std::vector<std::pair<uint64_t, NavMeshAgent*>> pending;
+  // Scratch of the walkers' separation: the walkers sorted by grid cell.
+  std::vector<NavMeshAgent*> walkers, byCell;
+  std::vector<int> cellOf, cellStart, cursor;
 
   Impl() { filter.setIncludeFlags(detail::POLY_FLAG_WALK); }
 
@@ -758,7 +761,9 @@ void NavMeshSystem::StepCorners(NavMeshAgent& a, float dt) {
   const float change = c.acceleration * dt;
   w.speed = w.speed < w.wanted ? std::min(w.wanted, w.speed + change) : std::max(w.wanted, w.speed - change);
   float step = w.speed * dt;
-  if (step <= 0.0f) return;
+  const Vec3 push = w.push;
+  w.push = Vec3(0.0f);
+  if (step <= 0.0f && push == Vec3(0.0f)) return;
 
   Vec3 to = w.pos;
   Vec3 heading = w.heading;
@@ -781,6 +786,8 @@ void NavMeshSystem::StepCorners(NavMeshAgent& a, float dt) {
     to += heading * step;  // braking after ResetPath or a stop
   }
   w.heading = heading;
+  const Vec3 walked = to;
+  to += push;
 
   // The mesh has the last word: a move that leaves it slides along its edge.
   float result[3];
@@ -794,13 +801,78 @@ void NavMeshSystem::StepCorners(NavMeshAgent& a, float dt) {
   Vec3 next = ToVec3(result);
   float h = next.y;
   if (dtStatusSucceed(_impl->query->getPolyHeight(w.ref, result, &h))) next.y = h;
-  const bool blocked = Horizontal(next, to) > MOVED_TOLERANCE;
+  // A push the mesh's edge holds back is no sign of a path that runs into it.
+  const bool blocked = push == Vec3(0.0f) && Horizontal(next, walked) > MOVED_TOLERANCE;
   w.pos = next;
   if (!blocked || !walking) {
     w.blockedFrames = 0;
   } else if (++w.blockedFrames >= BLOCKED_REPLAN_FRAMES && a._hasDestination && !w.pending) {
     w.blockedFrames = 0;
     QueuePlan(w);
+  }
+}
+
+void NavMeshSystem::SeparateCornerWalkers() {
+  // Walkers sorted into a uniform grid of cells as wide as the widest body
+  // (counting sort), then every pair of neighbours that overlap moves apart,
+  // each by half the overlap.
+  auto& walkers = _impl->walkers;
+  walkers.clear();
+  float widest = 0.0f;
+  for (const auto& r : _agents)
+    if (NavMeshAgent* a = r.Get(); a && a->_walk.active) {
+      a->_walk.push = Vec3(0.0f);  // a far walker that skips its step takes the newest push only
+      walkers.push_back(a);
+      if (std::isfinite(a->radius)) widest = std::max(widest, a->radius);
+    }
+  if (walkers.size() < 2) return;
+  const float cell = std::max(2.0f * widest, 0.5f);
+  const Vec3& lo = _impl->meshMin;
+  const int nx = std::clamp(static_cast<int>((_impl->meshMax.x - lo.x) / cell) + 1, 1, 4096);
+  const int nz = std::clamp(static_cast<int>((_impl->meshMax.z - lo.z) / cell) + 1, 1, 4096);
+  auto cellX = [&](float x) { return std::clamp(static_cast<int>((x - lo.x) / cell), 0, nx - 1); };
+  auto cellZ = [&](float z) { return std::clamp(static_cast<int>((z - lo.z) / cell), 0, nz - 1); };
+  auto& cellOf = _impl->cellOf;
+  auto& start = _impl->cellStart;
+  cellOf.resize(walkers.size());
+  start.assign(static_cast<size_t>(nx) * static_cast<size_t>(nz) + 1, 0);
+  for (size_t i = 0; i < walkers.size(); ++i) {
+    const Vec3& p = walkers[i]->_walk.pos;
+    cellOf[i] = cellZ(p.z) * nx + cellX(p.x);
+    ++start[static_cast<size_t>(cellOf[i]) + 1];
+  }
+  for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  auto& byCell = _impl->byCell;
+  byCell.resize(walkers.size());
+  auto& cursor = _impl->cursor;
+  cursor.assign(start.begin(), start.end() - 1);
+  for (size_t i = 0; i < walkers.size(); ++i)
+    byCell[static_cast<size_t>(cursor[static_cast<size_t>(cellOf[i])]++)] = walkers[i];
+  auto bodyRadius = [](const NavMeshAgent& a) { return std::isfinite(a.radius) && a.radius > 0.0f ? a.radius : 0.05f; };
+  auto bodyHeight = [](const NavMeshAgent& a) { return std::isfinite(a.height) && a.height > 0.0f ? a.height : 0.1f; };
+  for (NavMeshAgent* a : walkers) {
+    detail::AgentCorners& w = a->_walk;
+    const float ra = bodyRadius(*a);
+    const int cx = cellX(w.pos.x), cz = cellZ(w.pos.z);
+    for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, nz - 1); ++z)
+      for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, nx - 1); ++x) {
+        const size_t c = static_cast<size_t>(z * nx + x);
+        for (int k = start[c]; k < start[c + 1]; ++k) {
+          NavMeshAgent* b = byCell[static_cast<size_t>(k)];
+          if (b->_slot <= a->_slot) continue;  // each pair once
+          detail::AgentCorners& v = b->_walk;
+          if (std::abs(w.pos.y - v.pos.y) > 0.5f * (bodyHeight(*a) + bodyHeight(*b))) continue;
+          const float reach = ra + bodyRadius(*b);
+          Vec3 apart(w.pos.x - v.pos.x, 0.0f, w.pos.z - v.pos.z);
+          const float d = glm::length(apart);
+          if (d >= reach) continue;
+          // On top of each other: apart along x, the lower slot to the left.
+          apart = d > 1e-4f ? apart / d : Vec3(-1.0f, 0.0f, 0.0f);
+          const Vec3 half = apart * (0.5f * (reach - d));
+          w.push += half;
+          v.push -= half;
+        }
+      }
   }
 }
 
@@ -817,6 +889,7 @@ void NavMeshSystem::MoveCornerWalkers(float dt, NavMeshFrameStats& stats) {
   stats.plans = static_cast<int>(plans);
   stats.plansWaiting = static_cast<int>(pending.size() - plans);
 
+  SeparateCornerWalkers();
   ++_stepClock;
   const float farRange = _focusValid && std::isfinite(_crowdRange) ? FAR_RANGE_FACTOR * _crowdRange : INF;
   for (const auto& r : _agents) {

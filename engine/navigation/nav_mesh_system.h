@@ -16,8 +16,9 @@
 //   2. hand changed agent configuration to the crowd;
 //   3. step the crowd (planning, steering, moving) by the frame's game time,
 //      then plan the corner walkers' pending orders (at most
-//      MAX_PLANS_PER_UPDATE, oldest first) and move them (far ones on some
-//      updates only, see FAR_STEP_FRAMES);
+//      MAX_PLANS_PER_UPDATE, oldest first), push overlapping walkers apart
+//      (a uniform grid) and move them (far ones on some updates only, see
+//      FAR_STEP_FRAMES);
 //      at time scale 0 the step is skipped: agents freeze, orders wait;
 //   4. write each agent's position into its object (world position, height
 //      on the mesh) and turn the object toward its velocity.
@@ -183,6 +184,7 @@ class NavMeshSystem : public WorldSystem {
   void QueuePlan(detail::AgentCorners& walk);
   void PlanCorners(NavMeshAgent& agent);
   void StepCorners(NavMeshAgent& agent, float dt);
+  void SeparateCornerWalkers();
 
   // Frame phases.
   void UpdateFocus();

@@ -294,3 +294,26 @@ TEST(NavMeshFocus, CornerPlansBeyondTheBudgetWaitOldestFirstAndAReorderKeepsItsP
   for (NavMeshAgent* a : agents) EXPECT_TRUE(a->HasPath());
   EXPECT_EQ(nav.LastFrameStats().plansWaiting, 0);
 }
+
+TEST(NavMeshFocus, OverlappingCornerWalkersArePushedApartAndStayOnTheMesh) {
+  World world;
+  auto& nav = world.GetSystem<NavMeshSystem>();
+  ASSERT_TRUE(nav.SetNavMesh(navtest::Build(navtest::SquareWithBuilding())));
+  // Two standing on each other by a wall of the building; two meeting head-on.
+  NavMeshAgent* a = Spawn(world, Vec3(-5.6f, 0, 1), NavMeshSteering::Corners);
+  NavMeshAgent* b = Spawn(world, Vec3(-5.6f, 0, 1.2f), NavMeshSteering::Corners);
+  NavMeshAgent* c = Spawn(world, Vec3(-15, 0, -14), NavMeshSteering::Corners);
+  NavMeshAgent* d = Spawn(world, Vec3(1, 0, -14), NavMeshSteering::Corners);
+  c->SetDestination(Vec3(1, 0, -14));
+  d->SetDestination(Vec3(-15, 0, -14));
+  float closest = 1e9f;
+  for (int i = 0; i < 8 * 60; ++i) {
+    world.Step(FRAME);
+    if (i > 30) closest = std::min(closest, Horizontal(PositionOf(c), PositionOf(d)));
+    for (NavMeshAgent* x : {a, b, c, d})
+      ASSERT_FALSE(navtest::InFootprint(navtest::Building(), PositionOf(x), 0.1f)) << "frame " << i;
+  }
+  EXPECT_GE(Horizontal(PositionOf(a), PositionOf(b)), 0.99f) << "radii 0.5: a metre apart";
+  EXPECT_GE(closest, 0.8f) << "head-on they push (less than a frame's walk of overlap), not pass through";
+  for (NavMeshAgent* x : {a, b, c, d}) EXPECT_NEAR(PositionOf(x).y, 0.0f, 0.05f);
+}
