@@ -45,7 +45,8 @@
 //
 // Steering mode: `steering` Crowd puts the agent in DetourCrowd (the above);
 // Corners walks it along the corners of a path planned once per order (and
-// again only after a warp, or when its object was moved by others), at its
+// again only after a warp, a teleport of its object, or when the mesh has held
+// it short of its steps for a few frames), at its
 // speed and acceleration, braking to a stop at the end; walkers that overlap
 // are pushed apart (as the crowd pushes its agents) but do not steer round
 // each other: the cheap way for the hundreds that only roam. Straight lines
