@@ -44,6 +44,22 @@ engine::Vec3 Flat(engine::Vec3 v) {
   return v;
 }
 
+// Query results, shared by every member (each is read right after its query):
+// one list per member kept the capacity of its densest moment, a herd piled on
+// one spot held hundreds of megabytes of them.
+std::vector<engine::Collider*>& Neighbours() {
+  static thread_local std::vector<engine::Collider*> list;
+  return list;
+}
+std::vector<engine::Collider*>& Obstacles() {
+  static thread_local std::vector<engine::Collider*> list;
+  return list;
+}
+std::vector<const HerdGrid::Body*>& Nearby() {
+  static thread_local std::vector<const HerdGrid::Body*> list;
+  return list;
+}
+
 engine::Vec3 SafeNormalize(const engine::Vec3& v) {
   const float len = glm::length(v);
   return len > 1e-6f ? v / len : engine::Vec3(0.0f);
@@ -173,7 +189,7 @@ bool BoidBehaviour::IsCollidingObstacle(const engine::Vec3& posToCheck,
 void BoidBehaviour::Move(const engine::Vec3& direction, float velocity) {
   const float dt = GetWorld().GetTime().FixedDeltaTime();
   const engine::Vec3 target = GetTransform().Position() + direction * velocity * dt;
-  if (!IsCollidingObstacle(target, _obstacles)) GetTransform().SetPosition(target);
+  if (!IsCollidingObstacle(target, Obstacles())) GetTransform().SetPosition(target);
   engine::NavMeshAgent* agent = _navMeshAgent.Get();
   engine::Rigidbody* body = rb.Get();
   if (agent && agent->IsActiveAndEnabled() && body) {
@@ -194,10 +210,11 @@ engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition,
   const engine::Vec3 p = GetTransform().Position();
 
   // The herd's grid answers for the dinosaurs' own layer; other layers ask the physics.
-  if (!HerdGrid::Of(GetWorld()).OverlapSphere(p, c->neighborDist, c->searchLayer, _neighbours)) {
+  std::vector<engine::Collider*>& neighbours = Neighbours();
+  if (!HerdGrid::Of(GetWorld()).OverlapSphere(p, c->neighborDist, c->searchLayer, neighbours)) {
     auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
     FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), true);
-    physics.OverlapSphere(p, c->neighborDist, _neighbours, c->searchLayer, engine::QueryTriggers::Collide);
+    physics.OverlapSphere(p, c->neighborDist, neighbours, c->searchLayer, engine::QueryTriggers::Collide);
   }
 
   engine::Vec3 separation(0.0f);
@@ -205,7 +222,7 @@ engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition,
   engine::Vec3 cohesion = anchorPosition;
   int n = 1;
   const engine::SceneObject* self = &Owner();
-  for (engine::Collider* other : _neighbours) {
+  for (engine::Collider* other : neighbours) {
     const engine::SceneObject& o = other->Owner();
     if (&o == self) continue;
     ++n;
@@ -241,16 +258,17 @@ engine::Vec3 BoidBehaviour::Crowding(float radius, float spacing, uint32_t group
         len > 1e-4f ? diff / len : engine::QuatFromYaw(noiseOffset * 36.0f) * engine::Vec3(0, 0, 1);
     push += away * (shortfall * 0.5f);
   };
-  if (HerdGrid::Of(GetWorld()).OverlapSphere(p, reach, c->searchLayer, _nearby)) {
-    for (const HerdGrid::Body* other : _nearby) add(*other->collider, other->radius);
+  if (std::vector<const HerdGrid::Body*>& nearby = Nearby();
+      HerdGrid::Of(GetWorld()).OverlapSphere(p, reach, c->searchLayer, nearby)) {
+    for (const HerdGrid::Body* other : nearby) add(*other->collider, other->radius);
     return push;
   }
   auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
   {
     FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), true);
-    physics.OverlapSphere(p, reach, _neighbours, c->searchLayer, engine::QueryTriggers::Collide);
+    physics.OverlapSphere(p, reach, Neighbours(), c->searchLayer, engine::QueryTriggers::Collide);
   }
-  for (engine::Collider* other : _neighbours) add(*other, other->WorldBounds().extents.x);
+  for (engine::Collider* other : Neighbours()) add(*other, other->WorldBounds().extents.x);
   return push;
 }
 

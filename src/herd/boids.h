@@ -6,7 +6,6 @@
 #include "engine/data/field_traits.h"
 #include "engine/physics/physics_query.h"
 #include "foundation/qv_behaviour.h"
-#include "herd/herd_grid.h"
 
 namespace engine {
 class Rigidbody;
@@ -89,8 +88,5 @@ class BoidBehaviour : public QVBehaviour {
   engine::Ref<engine::NavMeshAgent> _navMeshAgent;
   engine::Ref<DinoLeader> _leader;
   bool _prepared = false;
-  // Query results, kept between frames so steering allocates nothing.
-  std::vector<engine::Collider*> _neighbours;
-  std::vector<engine::Collider*> _obstacles;
-  std::vector<const HerdGrid::Body*> _nearby;
+
 };
