@@ -165,6 +165,10 @@ struct BodyNative {
   // A kinematic body outside Bullet's world is not moved in Bullet at every
   // teleport, only when something reads its Bullet pose (see RefreshBodyPose).
   bool poseStale = false;
+  // Outside Bullet's world a kinematic body's velocity comes from its moves:
+  // one this step, and whether the last step left a velocity to clear.
+  bool kinematicMoved = false;
+  bool kinematicVelocity = false;
   bool badPoseReported = false;
 };
 

@@ -115,6 +115,11 @@ void PhysicsWorld::Impl::RefreshBodyPose(BodyNative& b) {
 void PhysicsWorld::Impl::PlaceFollowers(BodyNative& b, bool updateAabbs) {
   for (ColliderNative* n : b.attached) {
     if (n->role != ColliderRole::Follower) continue;
+    // One on the body's own object is where the body is (its pose was just read).
+    if (n->transform == b.transform) {
+      PlaceCollisionObject(*n, b.lastPosition, b.lastRotation, updateAabbs);
+      continue;
+    }
     const CachedPose& pose = n->pose.Read(*n->transform);
     PlaceCollisionObject(*n, pose.position, pose.rotation, updateAabbs);
   }
@@ -228,6 +233,7 @@ void PhysicsWorld::Impl::SyncBody(BodyNative& b, SyncMode mode) {
       // Only the pose moves: Bullet derives the velocity that pushes others
       // from the interpolation pose, which stays where the body was.
       RefreshBodyPose(b);
+      b.kinematicMoved = true;
       b.pose.Read(t);
       b.lastPosition = b.pose.position;
       b.lastRotation = b.pose.rotation;

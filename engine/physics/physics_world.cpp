@@ -203,7 +203,12 @@ void PhysicsWorld::Simulate(float dt) {
   //    bodies kept out of Bullet's world get the velocity of their move as the
   //    step would give it.
   for (BodyNative* b : m.bodies)
-    if (b->seen.isKinematic && !b->body->getBroadphaseHandle()) b->body->saveKinematicState(dt);
+    if (b->seen.isKinematic && !b->body->getBroadphaseHandle() && (b->kinematicMoved || b->kinematicVelocity)) {
+      // Unmoved since a step that found it still, it is still: no need to ask Bullet.
+      b->body->saveKinematicState(dt);
+      b->kinematicVelocity = b->kinematicMoved;
+      b->kinematicMoved = false;
+    }
   m.dynamics.stepSimulation(dt, 0);
   // 3. Dynamic bodies' poses into their transforms; followers follow.
   m.WriteBack();

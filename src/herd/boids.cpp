@@ -157,8 +157,12 @@ float BoidBehaviour::Speed() const {
 }
 
 engine::Vec3 BoidBehaviour::GetSeparationVector(const engine::Transform& target) const {
+  return SeparationBetween(GetTransform().Position(), target.Position());
+}
+
+engine::Vec3 BoidBehaviour::SeparationBetween(const engine::Vec3& self, const engine::Vec3& other) const {
   const BoidController* c = controller.Get();
-  const engine::Vec3 diff = Flat(GetTransform().Position() - target.Position());
+  const engine::Vec3 diff = Flat(self - other);
   const float len = glm::length(diff);
   // Two members on the same spot have no direction to push along.
   if (!c || len <= 0 || c->neighborDist <= 0) return engine::Vec3(0.0f);
@@ -227,9 +231,10 @@ engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition,
     if (&o == self) continue;
     ++n;
     const engine::Transform& ot = o.GetTransform();
-    separation += GetSeparationVector(ot);
+    const engine::Vec3 op = ot.Position();
+    separation += SeparationBetween(p, op);
     alignment += ot.Forward();
-    cohesion += ot.Position();
+    cohesion += op;
   }
   nbNearbyBoidsComputed = n;
 

@@ -43,6 +43,8 @@ class BoidBehaviour : public QVBehaviour {
 
   void SetLeader(DinoLeader* leader);
   engine::Vec3 GetSeparationVector(const engine::Transform& target) const;
+  // The same between two positions (the flock's sums read each member's once).
+  engine::Vec3 SeparationBetween(const engine::Vec3& self, const engine::Vec3& other) const;
   static engine::Vec3 LimitVelocity(const engine::Vec3& velocity, float maxSpeed);
   bool IsCollidingObstacle(const engine::Vec3& posToCheck, std::vector<engine::Collider*>& arrColliders) const;
   void Move(const engine::Vec3& direction, float velocity);
