@@ -173,7 +173,8 @@ bool GlRenderer::InView(const engine::Vec3& centre, float radius) const {
   return true;
 }
 
-int GlRenderer::Classify(engine::MeshShape mesh, const Instance& in, const engine::Vec3& eye, float focal) {
+int GlRenderer::Classify(engine::MeshShape mesh, const Instance& in, bool seeThrough, const engine::Vec3& eye,
+                         float focal) {
   const ShapeBounds b = GlMeshes::Bounds(mesh);
   const engine::Vec3 c0(in.rows[0], in.rows[4], in.rows[8]), c1(in.rows[1], in.rows[5], in.rows[9]),
       c2(in.rows[2], in.rows[6], in.rows[10]), t(in.rows[3], in.rows[7], in.rows[11]);
@@ -193,7 +194,10 @@ int GlRenderer::Classify(engine::MeshShape mesh, const Instance& in, const engin
     ++_stats.culled;
     return -1;
   }
-  if (pixels < kFarPixels && _meshes.HasFar(mesh)) {
+  // See-through shapes keep one detail per kind: they are drawn back to front,
+  // where every change of mesh between neighbours is a call of its own, and
+  // the shadows of a crowd, of a few sizes, would switch at every other one.
+  if (pixels < kFarPixels && !seeThrough && _meshes.HasFar(mesh)) {
     ++_stats.simplified;
     return kind + 1;
   }
@@ -202,7 +206,8 @@ int GlRenderer::Classify(engine::MeshShape mesh, const Instance& in, const engin
 
 void GlRenderer::AddShape(engine::MeshShape mesh, const Instance& in, bool seeThrough, const engine::Vec3& origin,
                           const engine::Vec3& eye, float focal) {
-  const int kind = _batching ? Classify(mesh, in, eye, focal) : static_cast<int>(GlMeshes::Index(mesh)) * 2;
+  const int kind =
+      _batching ? Classify(mesh, in, seeThrough, eye, focal) : static_cast<int>(GlMeshes::Index(mesh)) * 2;
   if (kind < 0) return;
   ++_stats.instances;
   if (seeThrough) {
@@ -218,24 +223,40 @@ void GlRenderer::AddShape(engine::MeshShape mesh, const Instance& in, bool seeTh
 ShapeBounds GlRenderer::AddRenderer(const engine::MeshRenderer& r, const glm::mat3& parentLinear,
                                     const engine::Vec3& parentT, const engine::Vec3& eye, float focal) {
   const engine::Transform& t = r.Owner().GetTransform();
+  // The object in its parent's space: linear part and translation.
   const glm::mat3 rotation = glm::mat3_cast(t.LocalRotation());
   const engine::Vec3 scale = t.LocalScale();
-  // The shape in its parent's space: linear part and centre.
-  const glm::mat3 local(rotation[0] * (scale.x * r.size.x), rotation[1] * (scale.y * r.size.y),
-                        rotation[2] * (scale.z * r.size.z));
-  const engine::Vec3 localT = t.LocalPosition() + rotation * (scale * r.center);
-  Instance in;
-  SetShape(in, parentLinear * local, parentLinear * localT + parentT, r.color);
-  in.stripe[0] = r.textureScale.x;
-  in.stripe[1] = r.textureScale.y;
-  in.stripe[2] = r.textureOffset.x;
-  in.stripe[3] = r.textureOffset.y;
-  AddShape(r.mesh, in, r.color.a < 0.999f, parentLinear * t.LocalPosition() + parentT, eye, focal);
-  // Its bounding cube in the parent's space, for the run's bounds.
-  const ShapeBounds b = GlMeshes::Bounds(r.mesh);
-  const float radius = glm::length(local[0]) * b.halfExtents.x + glm::length(local[1]) * b.halfExtents.y +
-                       glm::length(local[2]) * b.halfExtents.z;
-  return {localT + local * b.center, engine::Vec3(radius)};
+  const glm::mat3 object(rotation[0] * scale.x, rotation[1] * scale.y, rotation[2] * scale.z);
+  const engine::Vec3 origin = parentLinear * t.LocalPosition() + parentT;
+  engine::Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+  // One shape of `size` at `centre` (object space), turned by `turn`.
+  auto add = [&](engine::MeshShape mesh, const glm::mat3& turn, const engine::Vec3& size, const engine::Vec3& centre,
+                 const engine::Color& color, const engine::Vec2& stripes, const engine::Vec2& stripeOffset) {
+    const glm::mat3 local = object * glm::mat3(turn[0] * size.x, turn[1] * size.y, turn[2] * size.z);
+    const engine::Vec3 localT = t.LocalPosition() + object * centre;
+    Instance in;
+    SetShape(in, parentLinear * local, parentLinear * localT + parentT, color);
+    in.stripe[0] = stripes.x;
+    in.stripe[1] = stripes.y;
+    in.stripe[2] = stripeOffset.x;
+    in.stripe[3] = stripeOffset.y;
+    // See-through parts of one model sort together, by the object's origin.
+    AddShape(mesh, in, color.a < 0.999f, origin, eye, focal);
+    // Its bounding cube in the parent's space, for the run's bounds.
+    const ShapeBounds b = GlMeshes::Bounds(mesh);
+    const float radius = glm::length(local[0]) * b.halfExtents.x + glm::length(local[1]) * b.halfExtents.y +
+                         glm::length(local[2]) * b.halfExtents.z;
+    const engine::Vec3 c = localT + local * b.center;
+    lo = glm::min(lo, c - radius);
+    hi = glm::max(hi, c + radius);
+  };
+  if (r.parts.empty()) {
+    add(r.mesh, glm::mat3(1.0f), r.size, r.center, r.color, r.textureScale, r.textureOffset);
+  } else {
+    for (const engine::MeshPart& p : r.parts)
+      add(p.mesh, glm::mat3_cast(p.rotation), p.size, p.position, r.ColorOf(p), p.textureScale, p.textureOffset);
+  }
+  return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
 }
 
 void GlRenderer::Gather(const engine::World& world, const engine::Mat4& viewProj, const engine::Vec3& eye,
@@ -420,10 +441,7 @@ void GlRenderer::Render(const engine::World& world, int width, int height) {
   const engine::Vec3 eye = cam->GetTransform().Position();
   const engine::Vec3 light = glm::normalize(engine::Vec3(-0.4f, -1.0f, 0.35f));
   const float focal = static_cast<float>(height) / (2.0f * std::tan(glm::radians(cam->fieldOfView) * 0.5f));
-  const double g0 = ThreadCpuMs();
   Gather(world, viewProj, eye, focal);
-  static double tG = 0, tS = 0; static long nG = 0;
-  tG += ThreadCpuMs() - g0;
 
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
@@ -434,10 +452,7 @@ void GlRenderer::Render(const engine::World& world, int width, int height) {
   glUniform3fv(_uLightDir, 1, &light.x);
   glUniform3fv(_uEye, 1, &eye.x);
   glUniform4f(_uFog, sky.r, sky.g, sky.b, 1.0f / std::max(50.0f, cam->farClipPlane * 0.6f));
-  const double s0 = ThreadCpuMs();
   Submit();
-  tS += ThreadCpuMs() - s0 - _stats.drawMs;
-  if (++nG % 100 == 0) engine::log::Error("TIMING gather " + std::to_string(tG / nG) + " submit " + std::to_string(tS / nG));
   glBindVertexArray(0);
   glUseProgram(0);
   glFrontFace(GL_CCW);

@@ -3,10 +3,11 @@
 // OpenGL 3.3 core: one directional light, ambient, distance fog, opaque first
 // then see-through shapes back to front.
 //
-// A frame is two phases. Gather (CPU only) walks the shapes once: the world
-// matrix, colour and stripes of each go into a bucket per mesh kind and detail;
+// A frame is two phases. Gather (CPU only) walks the shapes once (a renderer's
+// single shape or each of its sub-meshes): the world matrix, colour and
+// stripes of each go into a bucket per mesh kind and detail;
 // shapes outside the view are dropped, shapes a pixel or less across too, and
-// shapes of a few pixels take the far (low-poly) mesh of their kind. Submit
+// opaque shapes of a few pixels take the far (low-poly) mesh of their kind. Submit
 // uploads every bucket into one instance buffer and draws each bucket with one
 // instanced call, so the draw calls follow the number of kinds, not of
 // dinosaurs. See-through shapes keep their back-to-front order: a run of one
@@ -65,14 +66,14 @@ class GlRenderer {
   // Files one shape (world matrix in `in`) into its bucket, unless it is not drawn.
   void AddShape(engine::MeshShape mesh, const Instance& in, bool seeThrough, const engine::Vec3& origin,
                 const engine::Vec3& eye, float focal);
-  // Files a renderer's shape under a parent of that world matrix; returns the
-  // shape's bounding cube in the parent's space.
+  // Files a renderer's shape, or each of its sub-meshes, under a parent of that
+  // world matrix; returns their bounding box in the parent's space.
   ShapeBounds AddRenderer(const engine::MeshRenderer& r, const glm::mat3& parentLinear, const engine::Vec3& parentT,
                           const engine::Vec3& eye, float focal);
   // Whether a sphere (world space, metres) reaches into the view.
   bool InView(const engine::Vec3& centre, float radius) const;
   // Where a shape goes: its kind, or -1 when it is not drawn.
-  int Classify(engine::MeshShape mesh, const Instance& in, const engine::Vec3& eye, float focal);
+  int Classify(engine::MeshShape mesh, const Instance& in, bool seeThrough, const engine::Vec3& eye, float focal);
   void Submit();
 
   unsigned _program = 0;

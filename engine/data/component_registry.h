@@ -98,6 +98,24 @@ class ComponentTypeBuilder {
     return *this;
   }
 
+  // An array field of at most `maxCount` elements: a longer array is refused
+  // before any element is read.
+  template <class X>
+  ComponentTypeBuilder& Field(const std::string& name, std::vector<X> T::*member, size_t maxCount) {
+    Field(name, member);
+    FieldInfo& f = *std::find_if(_type->fields.begin(), _type->fields.end(),
+                                 [&](const FieldInfo& x) { return x.name == name; });
+    f.kind += " of at most " + std::to_string(maxCount);
+    f.read = [member, maxCount](Component& target, const nlohmann::json& value, FieldContext& ctx,
+                                std::string& error) {
+      if (value.is_array() && value.size() > maxCount)
+        return error = "an array of " + std::to_string(value.size()) + " is longer than " + std::to_string(maxCount),
+               false;
+      return FieldTraits<std::vector<X>>::Read(value, static_cast<T&>(target).*member, ctx, error);
+    };
+    return *this;
+  }
+
   // Copies the fields of base type B, which must be registered already.
   template <class B>
   ComponentTypeBuilder& Base();

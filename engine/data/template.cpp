@@ -126,16 +126,20 @@ std::string Suggestion(const std::string& word, const Names& candidates) {
   return found ? " (did you mean '" + best + "'?)" : "";
 }
 
-// Readers of vectors prefix element errors with "[i]: "; turn those into
-// pointer tokens so the message points at the element itself.
+// Readers of vectors prefix element errors with "[i]: ", readers of objects
+// (a renderer's parts) with "/key: "; turn those into pointer tokens so the
+// message points at the element itself.
 void MoveIndicesToPointer(std::string& pointer, std::string& what) {
-  while (what.size() > 3 && what[0] == '[') {
-    const auto close = what.find("]: ");
+  while (what.size() > 3 && (what[0] == '[' || what[0] == '/')) {
+    const bool index = what[0] == '[';
+    const auto close = what.find(index ? "]: " : ": ");
     if (close == std::string::npos || close == 1) return;
-    const std::string index = what.substr(1, close - 1);
-    if (!std::all_of(index.begin(), index.end(), [](char c) { return c >= '0' && c <= '9'; })) return;
-    pointer += "/" + index;
-    what = what.substr(close + 3);
+    const std::string token = what.substr(1, close - 1);
+    const bool fits = index ? std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; })
+                            : token.find_first_of(" /~'\"") == std::string::npos;
+    if (!fits) return;
+    pointer += "/" + token;
+    what = what.substr(close + (index ? 3 : 2));
   }
 }
 

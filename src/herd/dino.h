@@ -52,9 +52,10 @@ class Dino : public QVBehaviour {
   engine::Collider* OwnCollider() const { return _collider.Get(); }
   engine::Animator* Anim() const { return _anim.Get(); }
   engine::MeshRenderer* Renderer() const { return _renderer.Get(); }
-  // Paints every part of the body that shares the first renderer's material (the
-  // parts of its colour when the dinosaur was made): torso, head, tail and legs
-  // take the herd colour, eyes and shadow keep theirs.
+  // Paints every renderer that shares the first renderer's material (its colour
+  // when the dinosaur was made): the body's parts that wear that colour (torso,
+  // head, tail, legs) take the herd colour; eyes and markings, which have
+  // colours of their own, and the shadow keep theirs.
   void PaintBody(const engine::Color& c);
   Clock* DeathClock() const { return _deathClock.Get(); }
   // Whether this dinosaur's object carries the player's Character.

@@ -110,10 +110,16 @@ void ColorBlinkMat::Awake() {
     }
   }
   if (engine::MeshRenderer* first = _renderer.Get()) {
-    engine::SceneObject* model = first->Owner().Parent() ? first->Owner().Parent() : &first->Owner();
-    for (engine::MeshRenderer* r : model->GetComponentsInChildren<engine::MeshRenderer>(true))
-      if (r->Owner().IsChildOf(*model) || &r->Owner() == model)
-        if (&r->Owner() != &Owner() && !r->Owner().IsChildOf(Owner())) _model.emplace_back(r);
+    // A renderer with sub-meshes is the whole model; shapes of one each are
+    // the model with their siblings.
+    if (!first->parts.empty()) {
+      _model.emplace_back(first);
+    } else {
+      engine::SceneObject* model = first->Owner().Parent() ? first->Owner().Parent() : &first->Owner();
+      for (engine::MeshRenderer* r : model->GetComponentsInChildren<engine::MeshRenderer>(true))
+        if (r->Owner().IsChildOf(*model) || &r->Owner() == model)
+          if (&r->Owner() != &Owner() && !r->Owner().IsChildOf(Owner())) _model.emplace_back(r);
+    }
   }
   // The blink starts only when something switches it on.
   Owner().SetActive(false);
@@ -124,12 +130,22 @@ void ColorBlinkMat::OnEnable() {
   if (!first) return;
   _savedColor = first->GetColor();
   _savedColors.clear();
-  for (auto& r : _model) _savedColors.push_back(r ? r->GetColor() : engine::Color{});
+  for (auto& r : _model) {
+    SavedColors& saved = _savedColors.emplace_back();
+    if (engine::MeshRenderer* m = r.Get()) {
+      saved.color = m->GetColor();
+      for (const engine::MeshPart& p : m->parts) saved.parts.push_back(p.color);
+    }
+  }
   std::vector<engine::Ref<engine::MeshRenderer>> model = _model;
   BlinkThrough(GetWorld(), first, _g, _duration, _isYoyo, [first = _renderer] { return first->GetColor(); },
                [model](const engine::Color& c) {
                  for (auto& r : model)
-                   if (engine::MeshRenderer* m = r.Get()) m->SetColor(c);
+                   if (engine::MeshRenderer* m = r.Get()) {
+                     m->SetColor(c);
+                     for (engine::MeshPart& p : m->parts)
+                       if (p.ownColor) p.color = c;
+                   }
                });
 }
 
@@ -137,8 +153,13 @@ void ColorBlinkMat::OnDisable() {
   engine::MeshRenderer* first = _renderer.Get();
   if (!first) return;
   GetWorld().GetSystem<engine::TweenSystem>().Kill(first);
-  for (size_t i = 0; i < _model.size() && i < _savedColors.size(); ++i)
-    if (engine::MeshRenderer* m = _model[i].Get()) m->SetColor(_savedColors[i]);
+  for (size_t i = 0; i < _model.size() && i < _savedColors.size(); ++i) {
+    engine::MeshRenderer* m = _model[i].Get();
+    if (!m) continue;
+    m->SetColor(_savedColors[i].color);
+    for (size_t k = 0; k < m->parts.size() && k < _savedColors[i].parts.size(); ++k)
+      if (m->parts[k].ownColor) m->parts[k].color = _savedColors[i].parts[k];
+  }
   first->SetColor(_savedColor);
 }
 

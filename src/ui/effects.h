@@ -71,8 +71,8 @@ class ColorBlink : public QVBehaviour {
 
 // Runs a model's colour through a gradient while its own object is active (the
 // leader switches it on while invincible). The model is the first mesh renderer
-// under the blinker's parent and the renderers beside it: our models are built
-// of several primitive shapes where a skinned model has one.
+// under the blinker's parent: with its sub-meshes, or (a model of one shape per
+// object) with the renderers beside it. Every part blinks, eyes included.
 class ColorBlinkMat : public QVBehaviour {
  public:
   ColorGradient _g;
@@ -89,9 +89,13 @@ class ColorBlinkMat : public QVBehaviour {
  private:
   engine::Ref<engine::MeshRenderer> _renderer;
   engine::Color _savedColor;
-  // The whole model, and each shape's own colour, restored on deactivation.
+  // The whole model, and each renderer's and part's own colour, restored on deactivation.
   std::vector<engine::Ref<engine::MeshRenderer>> _model;
-  std::vector<engine::Color> _savedColors;
+  struct SavedColors {
+    engine::Color color;
+    std::vector<engine::Color> parts;
+  };
+  std::vector<SavedColors> _savedColors;
 };
 
 // Spins about a world axis, one turn per _rotateRate seconds, from StartRotate().

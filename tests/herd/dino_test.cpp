@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/particle_system.h"
@@ -180,7 +181,10 @@ TEST(DinoTemplates, EveryDinosaurTemplateLoadsWithItsParts) {
     Dino* d = o->GetComponent<Dino>();
     ASSERT_NE(d, nullptr);
     ASSERT_NE(d->Body(), nullptr);
-    EXPECT_GE(d->Body()->GetComponentsInChildren<engine::MeshRenderer>().size(), 4u);
+    size_t shapes = 0;
+    for (const engine::MeshRenderer* r : d->Body()->GetComponentsInChildren<engine::MeshRenderer>())
+      shapes += std::max<size_t>(1, r->parts.size());
+    EXPECT_GE(shapes, 4u);
     EXPECT_NE(d->Renderer(), nullptr);
     EXPECT_TRUE(d->_fxDeath);
   };

@@ -305,11 +305,14 @@ TEST_P(SettledHerd, KeepsItsMembersApartAroundAndBehindTheLeaderInItsColour) {
   dinos.push_back(leader);
   for (const Dino* d : dinos)
     for (const engine::MeshRenderer* r : d->Owner().GetComponentsInChildren<engine::MeshRenderer>(true)) {
-      const std::string& part = r->Owner().Name();
-      if (part.rfind("Eye", 0) == 0 || part.rfind("Accent", 0) == 0 || part == "Shadow" || part == "Ring" ||
-          part == "Blinker")
-        continue;
-      EXPECT_EQ(r->GetColor(), herd) << d->Owner().Name() << "'s " << part;
+      auto expect = [&](const std::string& part, const engine::Color& drawn) {
+        if (part.rfind("Eye", 0) == 0 || part.rfind("Accent", 0) == 0 || part == "Shadow" || part == "Ring" ||
+            part == "Blinker")
+          return;
+        EXPECT_EQ(drawn, herd) << d->Owner().Name() << "'s " << part;
+      };
+      if (r->parts.empty()) expect(r->Owner().Name(), r->GetColor());
+      for (const engine::MeshPart& p : r->parts) expect(p.name, r->ColorOf(p));
     }
 }
 

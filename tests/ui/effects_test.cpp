@@ -147,6 +147,36 @@ TEST(ColorBlinkMat, BlinksOnlyWhileOnAndGivesTheModelItsColoursBack) {
   ExpectColor(eye->color, {0.1f, 0.1f, 0.1f, 1});
 }
 
+// A model of one renderer with sub-meshes: every part blinks, its shadow
+// beside it does not, and each part gets its own colour back.
+TEST(ColorBlinkMat, BlinksEveryPartOfARendererWithSubMeshesAndNothingBesideIt) {
+  EffectWorld w;
+  auto tree = w.world.CreateDetached("Leader");
+  auto* body = w.world.CreateChild(*tree, "Body")->AddComponent<engine::MeshRenderer>();
+  body->color = {0.9f, 0.3f, 0.2f, 1};
+  body->parts.resize(2);
+  body->parts[0].name = "Torso";
+  body->parts[1].name = "EyeL";
+  body->parts[1].ownColor = true;
+  body->parts[1].color = {0.1f, 0.1f, 0.1f, 1};
+  auto* shadow = w.world.CreateChild(*tree, "Shadow")->AddComponent<engine::MeshRenderer>();
+  shadow->color = {0, 0, 0, 0.35f};
+  engine::SceneObject* blinkerObject = w.world.CreateChild(*tree, "Blinker");
+  auto* blinker = blinkerObject->AddComponent<ColorBlinkMat>();
+  blinker->_g.keys = {{0, {1, 1, 1, 1}}, {1, {1, 1, 0, 1}}};
+  w.world.Attach(std::move(tree));
+  EXPECT_EQ(blinker->Renderer(), body);
+  blinkerObject->SetActive(true);
+  w.Seconds(0.5f);
+  EXPECT_NEAR(body->color.b, 0.5f, 0.05f);
+  EXPECT_EQ(body->ColorOf(body->parts[1]), body->color);
+  ExpectColor(shadow->color, {0, 0, 0, 0.35f});
+  blinkerObject->SetActive(false);
+  ExpectColor(body->color, {0.9f, 0.3f, 0.2f, 1});
+  ExpectColor(body->ColorOf(body->parts[1]), {0.1f, 0.1f, 0.1f, 1});
+  ExpectColor(body->ColorOf(body->parts[0]), {0.9f, 0.3f, 0.2f, 1});
+}
+
 TEST(ColorBlink, SwitchedOffMidBlinkKeepsTheColourItHad) {
   EffectWorld w;
   auto tree = w.world.CreateDetached("Icon");
