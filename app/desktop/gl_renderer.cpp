@@ -312,18 +312,20 @@ void GlRenderer::Gather(const engine::World& world, const engine::Mat4& viewProj
                                       glm::dot(parentLinear[1], parentLinear[1]) +
                                       glm::dot(parentLinear[2], parentLinear[2]));
       if (!InView(parentLinear * run.centre + parentT, run.radius * stretch)) {
-        _stats.culled += static_cast<int>(run.count);
+        _stats.culled += static_cast<int>(run.shapeCount);
         continue;
       }
     }
     engine::Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     bool moved = false;
+    run.shapeCount = 0;
     const uint32_t end = run.first + run.count;
     for (uint32_t i = run.first; i < end; ++i) {
       if (i + 16 < _shapes.size()) __builtin_prefetch(_shapes[i + 16]);
       if (i + 8 < _shapes.size()) Prefetch(&_shapes[i + 8]->Owner());
       const engine::MeshRenderer* r = _shapes[i];
       const engine::SceneObject& owner = r->Owner();
+      run.shapeCount += static_cast<uint32_t>(std::max<size_t>(1, r->parts.size()));
       if (owner.Parent() == run.parent) {
         const ShapeBounds b = AddRenderer(*r, parentLinear, parentT, eye, focal);
         lo = glm::min(lo, b.center - b.halfExtents);

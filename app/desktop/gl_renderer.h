@@ -53,6 +53,7 @@ class GlRenderer {
   struct Run {
     const engine::SceneObject* parent;
     uint32_t first, count;  // into _shapes
+    uint32_t shapeCount = 0;  // shapes (parts included) when last gathered
     engine::Vec3 centre{0.0f};
     float radius = -1.0f;   // < 0: not known yet
   };
