@@ -33,15 +33,15 @@ constexpr EnumBounds EnumRange(MeshShape) { return {0, 5}; }
 // where every key may be left out; without "color" the part wears the
 // renderer's colour.
 struct MeshPart {
-  std::string name;            // what rules and tests look a part up by
   MeshShape mesh = MeshShape::Cube;
+  bool ownColor = false;
   Vec3 position{0.0f};         // the shape's centre, object space
   Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 size{1.0f};
-  bool ownColor = false;
   Color color{1, 1, 1, 1};     // used when ownColor
   Vec2 textureScale{0.0f, 0.0f};
   Vec2 textureOffset{0.0f, 0.0f};
+  std::string name;            // what rules and tests look a part up by (last: drawing never reads it)
 };
 
 // A renderer holds at most this many parts (a bound on what a file can ask for).
@@ -86,6 +86,5 @@ struct FieldTraits<MeshPart> {
   static std::string Kind() { return "part {name, mesh, position, rotation, size, color, textureScale, textureOffset}"; }
   static bool Read(const nlohmann::json& j, MeshPart& out, FieldContext& ctx, std::string& error);
 };
-
 
 }  // namespace engine
