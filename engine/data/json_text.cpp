@@ -35,21 +35,21 @@ class ErrorFinder final : public nlohmann::json_sax<json> {
 };
 
 // 1-based index of the byte where nesting first passes `maxDepth`, or 0. Only
-// brackets outside strings count; the text need not be valid JSON.
+// brackets outside strings count; the text need not be valid JSON. It jumps
+// from one bracket or quote to the next: every reader runs it on every file.
 std::size_t TooDeepAt(const std::string& text, std::size_t maxDepth) {
   std::size_t depth = 0;
-  bool inString = false, escaped = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = text.find_first_of("\"[]{}"); i != std::string::npos; i = text.find_first_of("\"[]{}", i + 1)) {
     const char c = text[i];
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
+    if (c == '"') {
+      // To the closing quote: one not escaped by an odd run of backslashes.
+      for (i = text.find_first_of("\"\\", i + 1); i != std::string::npos && text[i] == '\\';
+           i = text.find_first_of("\"\\", i + 2)) {
+      }
+      if (i == std::string::npos) return 0;
     } else if (c == '[' || c == '{') {
       if (++depth > maxDepth) return i + 1;
-    } else if ((c == ']' || c == '}') && depth > 0) {
+    } else if (depth > 0) {
       --depth;
     }
   }
@@ -59,9 +59,9 @@ std::size_t TooDeepAt(const std::string& text, std::size_t maxDepth) {
 std::string At(const std::string& text, const std::string& source, std::size_t byte) {
   // nlohmann reports the 1-based index of the last character it read.
   const std::size_t index = std::min(byte == 0 ? 0 : byte - 1, text.size());
-  std::size_t line = 1, lineStart = 0;
-  for (std::size_t i = 0; i < index; ++i)
-    if (text[i] == '\n') line = line + 1, lineStart = i + 1;
+  const auto end = text.begin() + static_cast<std::ptrdiff_t>(index);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), end, '\n'));
+  const std::size_t lineStart = index == 0 ? 0 : text.rfind('\n', index - 1) + 1;  // npos + 1 is 0
   return (source.empty() ? "" : source + ": ") + "line " + std::to_string(line) + ", column " +
          std::to_string(index - lineStart + 1) + ": ";
 }

@@ -71,6 +71,11 @@ void Map::SpawnLeaders() {
   const int limit = std::min({static_cast<int>(w.size()) - 1, static_cast<int>(c.size()) - 1, level + 1});
   LeaderSpawn* spawn = LeaderSpawn::Instance();
   const int biome = game() ? game()->biome : 0;
+  // The first waypoint is the player's and the last is never handed out: a rival needs a third.
+  // (A map without a waypoint set is a bare stage whose leaders are placed by hand.)
+  if (wps && w.size() < 3)
+    _layoutError = "only " + std::to_string(w.size()) + " waypoint" + (w.size() == 1 ? "" : "s") +
+                   " (a rival needs 3: the player's start, its own and a spare), so no rival leaders";
   if (limit > 1 && !spawn) _layoutError = "no LeaderSpawn on the map, so no rival leaders";
   if (limit > 1 && spawn && !spawn->HasTemplateFor(biome)) {
     _layoutError = "no leader template for biome " + std::to_string(biome) + ", so no rival leaders";

@@ -20,8 +20,9 @@ class Map : public QVBehaviour {
   bool IsInBounds(const engine::Vec3& position) const;
   void RemoveIA();
   int NbIA() const { return _nbIA; }
-  // Why the layout could place no rival although the level asks for some (no
-  // LeaderSpawn, no leader template for the biome); empty otherwise.
+  // Why the layout could place no rival although the level asks for some (a
+  // waypoint set of fewer than 3, no LeaderSpawn, no leader template for the
+  // biome); empty otherwise.
   const std::string& LayoutError() const { return _layoutError; }
   // The dragon placed by the layout (none before the start step).
   Dragon* SpawnedDragon() const { return _dragon.Get(); }

@@ -77,14 +77,38 @@ void UtilsAds::RequestAd(OnAd callback) {
     return;
   }
   const std::string url = GetUrl(REQUEST);
-  rm->SendGet(url, [url, callback = std::move(callback)](const std::optional<std::string>& answer) {
+  rm->SendGet(url, [url, malformed = _malformed, callback = std::move(callback)](const std::optional<std::string>& answer) {
     if (!callback) return;
     if (!answer) return callback(std::nullopt);
     std::string error;
     std::optional<AdJson> ad = AdJson::FromAnswer(*answer, error);
-    if (!ad) engine::log::Warning("[Morvane] UtilsAds : malformed promotion from " + engine::UrlForLog(url) + ": " + error);
+    if (ad) malformed->End();
+    else malformed->Note("[Morvane] UtilsAds : malformed promotion from " + engine::UrlForLog(url) + ": " + error);
     callback(ad);
   });
+}
+
+void UtilsAds::MalformedAnswers::Note(const std::string& warning) {
+  if (warning == last) {
+    ++repeats;
+    return;
+  }
+  End();
+  engine::log::Warning(warning);
+  last = warning;
+}
+
+void UtilsAds::MalformedAnswers::End() {
+  if (repeats > 0)
+    engine::log::Warning("[Morvane] UtilsAds : the same malformed promotion came " + std::to_string(repeats) +
+                         " more time" + (repeats == 1 ? "" : "s"));
+  last.clear();
+  repeats = 0;
+}
+
+void UtilsAds::OnDestroy() {
+  _malformed->End();
+  BaseManager::OnDestroy();
 }
 
 void UtilsAds::DisplayAd() {

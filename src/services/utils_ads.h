@@ -9,8 +9,11 @@
 // The promotion answer is the envelope {"data": AdJson}. An answer that is not
 // JSON, has no object "data", or whose members are missing or of the wrong
 // type counts as a failed request: the callback receives none, and a warning
-// names the URL and the first problem.
+// names the URL and the first problem. The box asks again every few seconds, so
+// the same problem is said once; how often it came again is said when it ends
+// (another answer, or the manager goes away).
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -47,4 +50,19 @@ class UtilsAds : public BaseManager {
   // GET "display" / "click", without waiting for the answer.
   void DisplayAd();
   void ClickAd();
+
+  // The malformed answers of the current run of identical ones.
+  struct MalformedAnswers {
+    std::string last;  // the warning said for it
+    int repeats = 0;   // how often it came again since
+    void Note(const std::string& warning);
+    void End();
+  };
+
+ protected:
+  void OnDestroy() override;
+
+ private:
+  // Shared with the answers still on their way, which may come after the manager is gone.
+  std::shared_ptr<MalformedAnswers> _malformed = std::make_shared<MalformedAnswers>();
 };

@@ -68,7 +68,7 @@ struct Options {
   bool setRoot = true;  // false when the world's data root is set already
 };
 
-inline engine::Color PaletteColor(int i) { return engine::Color(0.1f * static_cast<float>(i), 0.5f, 0.25f, 1.0f); }
+inline engine::Color PaletteColor(int i) { return engine::Color{0.1f * static_cast<float>(i), 0.5f, 0.25f, 1.0f}; }
 
 class GameScene {
  public:

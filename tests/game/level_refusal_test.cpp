@@ -1,5 +1,5 @@
 // A level that could never end is not started: a map that cannot be built or
-// has no rival leader keeps the game on the home screen with the reason; stored
+// has no rival leader (or no room for one) keeps the game on the home screen with the reason; stored
 // levels out of range are clamped.
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/prefs/preferences.h"
@@ -43,6 +44,13 @@ struct DataCopy {
     const auto at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  }
+  // The map with only its first `n` waypoints.
+  static std::string KeepWaypoints(const std::string& text, size_t n) {
+    nlohmann::json map = nlohmann::json::parse(text);
+    for (auto& child : map["children"])
+      if (child["name"] == "WayPoints") child["children"].erase(child["children"].begin() + static_cast<long>(n), child["children"].end());
+    return map.dump(1);
   }
   fs::path root = fs::temp_directory_path() / ("dinoherd_refusal_" + std::to_string(::getpid()));
 };
@@ -78,6 +86,8 @@ TEST(LevelRefusal, AMapThatCannotBeBuiltOrHasNoRivalKeepsTheHomeScreenWithTheRea
        "no leader template for biome 0"},
       {"no leader template for the biome", DataCopy::Replace(good, leaders, R"("_prefabToSpawn": [{"template": "Leaders/TestLeader"}])"), 3,
        "no leader template for biome 3"},
+      {"no waypoints", DataCopy::KeepWaypoints(good, 0), 0, "only 0 waypoints"},
+      {"two waypoints", DataCopy::KeepWaypoints(good, 2), 0, "only 2 waypoints"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

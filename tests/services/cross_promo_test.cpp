@@ -195,3 +195,24 @@ TEST(CrossPromo, AMalformedAnswerIsAFailedRequest) {
       EXPECT_EQ(line.text.find("device_key"), std::string::npos) << "no player identifier in the log: " << line.text;
   }
 }
+
+TEST(CrossPromo, TheSameMalformedAnswerIsSaidOnceAndCounted) {
+  LocalHttpServer server;
+  std::atomic<int> asked{0};
+  const std::string good = Promotion(server).dump();
+  // Three times the same bad answer, then another bad one, then a promotion.
+  server.SetResponder([&asked, good](const RecordedRequest& r) {
+    if (r.path != kRequestPath) return HttpReply{};
+    const int n = ++asked;
+    return HttpReply{.body = n <= 3 ? "not json" : n == 4 ? "{}" : good};
+  });
+  engine::LogCapture log;
+  Launch l(ServerOptions(server));
+  ASSERT_TRUE(StepUntil(l, [] { return Box()->ad().has_value(); }, 30.0));
+  EXPECT_EQ(asked.load(), 5);
+  EXPECT_EQ(log.Count("malformed promotion from "), 2) << "once per distinct problem, not per retry";
+  EXPECT_EQ(log.Count("the answer is not JSON"), 1);
+  EXPECT_EQ(log.Count("/data: expected an object"), 1);
+  EXPECT_EQ(log.Count("the same malformed promotion came 2 more times"), 1);
+  EXPECT_EQ(log.Count("the same malformed promotion came"), 1) << "the single bad '{}' has no repeats to count";
+}
