@@ -39,6 +39,19 @@ bool PhysicsPairFilter::Pair(const ColliderNative* a, const ColliderNative* b) c
   return true;
 }
 
+namespace {
+// The broadphase keeps a pair a while after its boxes part, and a collider can
+// join its neighbour's group meanwhile; the group rule is asked again before
+// every narrow phase, so such a kept pair never touches either.
+void GroupFilteredNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                               const btDispatcherInfo& info) {
+  const ColliderNative* a = physics_detail::NativeOf(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject));
+  const ColliderNative* b = physics_detail::NativeOf(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+  if (a && b && a->group != 0 && a->group == b->group) return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+}  // namespace
+
 bool PhysicsPairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
   return Pair(physics_detail::NativeOf(static_cast<const btCollisionObject*>(p0->m_clientObject)),
               physics_detail::NativeOf(static_cast<const btCollisionObject*>(p1->m_clientObject)));
@@ -58,6 +71,7 @@ PhysicsWorld::Impl::Impl(World& w, PhysicsWorld& o) : world(&w), owner(&o) {
   // the pairs faster than a tree search per moved box (measured: -10 to -25 %
   // per step with 2,000 to 10,000 dinosaurs).
   broadphase.m_deferedcollide = true;
+  dispatcher.setNearCallback(GroupFilteredNearCallback);
 }
 
 PhysicsWorld::Impl::~Impl() = default;
