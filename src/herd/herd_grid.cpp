@@ -65,9 +65,7 @@ bool Usable(const HerdGrid::Body& body) {
 }
 
 // Herd-mates never touch as far as the physics goes.
-bool Mates(const HerdGrid::Body& x, const HerdGrid::Body& y) {
-  return x.collider->group != 0 && x.collider->group == y.collider->group;
-}
+bool Mates(const HerdGrid::Body& x, const HerdGrid::Body& y) { return x.group != 0 && x.group == y.group; }
 
 // Reports the pair if the two shapes are within the keeping gap.
 void TestPair(const HerdGrid::Body& x, const HerdGrid::Body& y, engine::TouchReport& report) {
@@ -110,7 +108,7 @@ void HerdGrid::Add(engine::Collider& c, int layer) {
   const engine::ColliderShape& shape = placed->shape;
   const engine::Quat& rotation = placed->rotation;
   const engine::Vec3& centre = placed->center;
-  Body body{centre, centre, shape.radius, shape.radius, &c, layer};
+  Body body{centre, centre, shape.radius, shape.radius, &c, layer, c.group};
   if (shape.kind == engine::ColliderShape::Kind::Capsule) {
     engine::Vec3 axis(0.0f);
     axis[shape.axis] = 1;
@@ -226,9 +224,9 @@ void HerdGrid::FindTouching(engine::TouchReport& report) {
   // The shapes as this step placed them.
   Pack(*_world);
   // Each pair once, from its first shape in packing order: deterministic for a seed.
+  // Packed just now, inside the step: every shape is alive and in the world.
   for (size_t i = 0; i < _bodies.size(); ++i) {
     const Body& x = _bodies[i];
-    if (!Usable(x)) continue;
     const engine::Vec3 mid = (x.a + x.b) * 0.5f;
     const float reach = x.reach + _maxReach + KEEP_GAP;
     const int x0 = CellX(mid.x - reach), x1 = CellX(mid.x + reach);
@@ -237,7 +235,7 @@ void HerdGrid::FindTouching(engine::TouchReport& report) {
       const uint32_t begin = std::max(_cellStart[static_cast<size_t>(z * _nx + x0)], static_cast<uint32_t>(i + 1));
       const uint32_t end = _cellStart[static_cast<size_t>(z * _nx + x1) + 1];
       for (uint32_t j = begin; j < end; ++j)
-        if (Usable(_bodies[j]) && !Mates(x, _bodies[j])) TestPair(x, _bodies[j], report);
+        if (!Mates(x, _bodies[j])) TestPair(x, _bodies[j], report);
     }
   }
   for (size_t k = 0; k < _large.size(); ++k) {

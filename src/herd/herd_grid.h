@@ -51,6 +51,7 @@ class HerdGrid : public engine::TouchSource {
     float reach;  // how far it reaches horizontally from its midpoint
     engine::Collider* collider;  // valid while alive: check IsAlive() on later frames
     int layer;
+    uint32_t group;  // the collider's group at the packing
   };
 
   // The grid of `world` (a world registry).
