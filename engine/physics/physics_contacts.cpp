@@ -41,15 +41,8 @@ void PhysicsWorld::Impl::CollectEnters() {
     if (pairs.Touch(PairTable::Key(a->id, b->id), pt.getDistance() <= ENTER_DISTANCE) != PairTable::Mark::Entered)
       continue;
     ++entered;
-    ContactEvent e;
-    e.a = a->collider;
-    e.b = b->collider;
-    e.trigger = a->trigger || b->trigger;
-    e.point = ToVec3((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
-    e.normalOnB = ToVec3(pt.m_normalWorldOnB);
-    if (a->body) e.velocityA = a->body->preStepVelocity;
-    if (b->body) e.velocityB = b->body->preStepVelocity;
-    events.push_back(std::move(e));
+    AddEnter(*a, *b, ToVec3((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
+             ToVec3(pt.m_normalWorldOnB));
   }
   CollectReportedEnters(entered);
   CollectOwnedEnters(entered);
@@ -90,15 +83,7 @@ void PhysicsWorld::Impl::CollectOwnedEnters(int& entered) {
           PairTable::Mark::Entered)
         return;
       ++entered;
-      ContactEvent e;
-      e.a = n.collider;
-      e.b = otherNative->collider;
-      e.trigger = n.trigger || otherNative->trigger;
-      e.point = ToVec3(deepest.point);
-      e.normalOnB = ToVec3(deepest.normalOnOther);
-      if (n.body) e.velocityA = n.body->preStepVelocity;
-      if (otherNative->body) e.velocityB = otherNative->body->preStepVelocity;
-      m->events.push_back(std::move(e));
+      m->AddEnter(n, *otherNative, ToVec3(deepest.point), ToVec3(deepest.normalOnOther));
     }
   } near;
   near.m = this;
@@ -126,29 +111,12 @@ void PhysicsWorld::Impl::CollectReportedEnters(int& entered) {
       if (!ca.InPhysicsWorld() || !cb.InPhysicsWorld() || &ca == &cb) return;
       const ColliderNative& a = PhysicsWorld::NativeOf(ca);
       const ColliderNative& b = PhysicsWorld::NativeOf(cb);
-      if (a.id == 0 || b.id == 0) return;
-      if (a.body && a.body == b.body) return;  // parts of one body
-      // Mates never touch as far as enters go (the source need not report them).
-      if (a.group != 0 && a.group == b.group) return;
-      const PairTable::Mark mark = m->pairs.Touch(PairTable::Key(a.id, b.id), close);
-      if (mark == PairTable::Mark::Entered && m->FormerMates(a, b)) return;  // touching all along
-      if (!a.body && !b.body) return;
-      if (!a.trigger && !b.trigger) {
-        const bool aDynamic = a.body && !a.body->seen.isKinematic;
-        const bool bDynamic = b.body && !b.body->seen.isKinematic;
-        if (!aDynamic && !bDynamic) return;
-      }
-      if (mark != PairTable::Mark::Entered) return;
+      // The pair rules, mates included (the source need not leave them out).
+      if (a.id == 0 || b.id == 0 || !PhysicsPairFilter::Rules(a, b)) return;
+      if (m->pairs.Touch(PairTable::Key(a.id, b.id), close) != PairTable::Mark::Entered) return;
+      if (m->FormerMates(a, b)) return;  // touching all along
       ++entered;
-      ContactEvent e;
-      e.a = &ca;
-      e.b = &cb;
-      e.trigger = a.trigger || b.trigger;
-      e.point = point;
-      e.normalOnB = normalOnB;
-      if (a.body) e.velocityA = a.body->preStepVelocity;
-      if (b.body) e.velocityB = b.body->preStepVelocity;
-      m->events.push_back(std::move(e));
+      m->AddEnter(a, b, point, normalOnB);
     }
   } report;
   report.m = this;
@@ -170,6 +138,19 @@ bool PhysicsWorld::Impl::FormerMates(const ColliderNative& a, const ColliderNati
   bool changed = false;
   const uint32_t ga = before(a, changed), gb = before(b, changed);
   return changed && ga != 0 && ga == gb;
+}
+
+void PhysicsWorld::Impl::AddEnter(const ColliderNative& a, const ColliderNative& b, const Vec3& point,
+                                  const Vec3& normalOnB) {
+  ContactEvent e;
+  e.a = a.collider;
+  e.b = b.collider;
+  e.trigger = a.trigger || b.trigger;
+  e.point = point;
+  e.normalOnB = normalOnB;
+  if (a.body) e.velocityA = a.body->preStepVelocity;
+  if (b.body) e.velocityB = b.body->preStepVelocity;
+  events.push_back(std::move(e));
 }
 
 void PhysicsWorld::Impl::DeliverEnters() {

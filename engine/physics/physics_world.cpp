@@ -27,13 +27,17 @@ bool ValidLayer(int layer) { return layer >= 0 && layer < PhysicsWorld::LAYER_CO
 bool PhysicsPairFilter::Pair(const ColliderNative* a, const ColliderNative* b) const {
   if (!a || !b) return false;  // a body without a shape touches nothing
   if (!((collides[a->layer] >> b->layer) & 1u)) return false;
-  if (a->body && a->body == b->body) return false;  // parts of one body
-  if (a->group != 0 && a->group == b->group) return false;
-  if (!a->body && !b->body) return false;           // nothing moves: Bullet would skip it anyway
-  if (!a->trigger && !b->trigger) {
+  return Rules(*a, *b);
+}
+
+bool PhysicsPairFilter::Rules(const ColliderNative& a, const ColliderNative& b) {
+  if (a.body && a.body == b.body) return false;  // parts of one body
+  if (a.group != 0 && a.group == b.group) return false;
+  if (!a.body && !b.body) return false;  // nothing moves: Bullet would skip it anyway
+  if (!a.trigger && !b.trigger) {
     // Solid pairs matter only when one side is pushed by the other.
-    const bool aDynamic = a->body && !a->body->seen.isKinematic;
-    const bool bDynamic = b->body && !b->body->seen.isKinematic;
+    const bool aDynamic = a.body && !a.body->seen.isKinematic;
+    const bool bDynamic = b.body && !b.body->seen.isKinematic;
     if (!aDynamic && !bDynamic) return false;
   }
   return true;

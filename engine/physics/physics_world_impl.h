@@ -25,6 +25,8 @@ struct PhysicsPairFilter : btOverlapFilterCallback {
   const uint32_t* collides = nullptr;  // [32] layer collision matrix rows
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
   bool Pair(const physics_detail::ColliderNative* a, const physics_detail::ColliderNative* b) const;
+  // The pair rules but for the layer matrix (a touch source answers for that).
+  static bool Rules(const physics_detail::ColliderNative& a, const physics_detail::ColliderNative& b);
 };
 
 // An enter found by the manifold pass, delivered after the step.
@@ -159,6 +161,9 @@ struct PhysicsWorld::Impl {
   void CollectEnters();
   // The touch source's pairs, as CollectEnters' own (after them).
   void CollectReportedEnters(int& entered);
+  // Records an enter of a and b, to be delivered after the step.
+  void AddEnter(const physics_detail::ColliderNative& a, const physics_detail::ColliderNative& b, const Vec3& point,
+                const Vec3& normalOnB);
   // The pairs of owned colliders with Bullet's objects, as CollectEnters' own (after them).
   void CollectOwnedEnters(int& entered);
   // Whether a and b were of one group before a regroup since the last step.

@@ -29,11 +29,10 @@ class TouchReport {
   // touching keeps touching without it). `point` and `normalOnB` (from b
   // toward a) go to collision enters. The pair rules of PhysicsWorld hold,
   // but for the layer matrix (the source answers for it): a pair of the same
-  // non-zero group never touches (the source may leave such pairs out); one
-  // that was of one group before a group change since the last step has been
-  // touching all along and does not enter (where the physics' own pairs look
-  // at the moment of the change, this looks at the step after it); one with
-  // no rigidbody on either side is only remembered as touching.
+  // non-zero group never touches (the source may leave such pairs out), and
+  // one that was of one group before a group change since the last step has
+  // been touching all along and does not enter (where the physics' own pairs
+  // look at the moment of the change, this looks at the step after it).
   virtual void Touching(Collider& a, Collider& b, bool close, const Vec3& point, const Vec3& normalOnB) = 0;
 };
 

@@ -179,6 +179,19 @@ void HerdGrid::Pack(engine::World& world) {
   _bodies.swap(_scratch);
 }
 
+template <class F>
+void HerdGrid::ForEachInBox(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t first, F&& f) const {
+  if (_bodies.empty()) return;
+  // A shape is sorted by its midpoint: one reaching into the box lies within the widest reach of it.
+  const int x0 = CellX(lo.x - _maxReach), x1 = CellX(hi.x + _maxReach);
+  const int z0 = CellZ(lo.z - _maxReach), z1 = CellZ(hi.z + _maxReach);
+  for (int z = z0; z <= z1; ++z) {
+    const uint32_t begin = std::max(_cellStart[static_cast<size_t>(z * _nx + x0)], first);
+    const uint32_t end = _cellStart[static_cast<size_t>(z * _nx + x1) + 1];
+    for (uint32_t i = begin; i < end; ++i) f(_bodies[i]);
+  }
+}
+
 template <class Visit>
 void HerdGrid::VisitSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask, Visit&& visit) const {
   auto test = [&](const Body& body) {
@@ -186,16 +199,7 @@ void HerdGrid::VisitSphere(const engine::Vec3& centre, float radius, engine::Lay
     const double touch = static_cast<double>(radius) + body.radius;
     if (PointSegmentDistanceSq(centre, body.a, body.b) <= touch * touch) visit(body);
   };
-  if (!_bodies.empty()) {
-    const float reach = radius + _maxReach;
-    const int x0 = CellX(centre.x - reach), x1 = CellX(centre.x + reach);
-    const int z0 = CellZ(centre.z - reach), z1 = CellZ(centre.z + reach);
-    for (int z = z0; z <= z1; ++z) {
-      const uint32_t begin = _cellStart[static_cast<size_t>(z * _nx + x0)];
-      const uint32_t end = _cellStart[static_cast<size_t>(z * _nx + x1) + 1];
-      for (uint32_t i = begin; i < end; ++i) test(_bodies[i]);
-    }
-  }
+  ForEachInBox(centre - engine::Vec3(radius), centre + engine::Vec3(radius), 0, test);
   for (const Body& body : _large) test(body);
 }
 
@@ -227,35 +231,19 @@ void HerdGrid::FindTouching(engine::TouchReport& report) {
   // Packed just now, inside the step: every shape is alive and in the world.
   for (size_t i = 0; i < _bodies.size(); ++i) {
     const Body& x = _bodies[i];
-    const engine::Vec3 mid = (x.a + x.b) * 0.5f;
-    const float reach = x.reach + _maxReach + KEEP_GAP;
-    const int x0 = CellX(mid.x - reach), x1 = CellX(mid.x + reach);
-    const int z0 = CellZ(mid.z - reach), z1 = CellZ(mid.z + reach);
-    for (int z = z0; z <= z1; ++z) {
-      const uint32_t begin = std::max(_cellStart[static_cast<size_t>(z * _nx + x0)], static_cast<uint32_t>(i + 1));
-      const uint32_t end = _cellStart[static_cast<size_t>(z * _nx + x1) + 1];
-      for (uint32_t j = begin; j < end; ++j)
-        if (!Mates(x, _bodies[j])) TestPair(x, _bodies[j], report);
-    }
+    const engine::Vec3 mid = (x.a + x.b) * 0.5f, reach(x.reach + KEEP_GAP);
+    ForEachInBox(mid - reach, mid + reach, static_cast<uint32_t>(i + 1), [&](const Body& y) {
+      if (!Mates(x, y)) TestPair(x, y, report);
+    });
   }
   for (size_t k = 0; k < _large.size(); ++k) {
     const Body& x = _large[k];
-    if (!Usable(x)) continue;
-    if (!_bodies.empty()) {
-      const engine::Vec3 mid = (x.a + x.b) * 0.5f;
-      const float reach = x.reach + _maxReach + KEEP_GAP;
-      const int x0 = CellX(mid.x - reach), x1 = CellX(mid.x + reach);
-      const int z0 = CellZ(mid.z - reach), z1 = CellZ(mid.z + reach);
-      for (int z = z0; z <= z1; ++z) {
-        const uint32_t begin = _cellStart[static_cast<size_t>(z * _nx + x0)];
-        const uint32_t end = _cellStart[static_cast<size_t>(z * _nx + x1) + 1];
-        for (uint32_t j = begin; j < end; ++j)
-          if (Usable(_bodies[j]) && &_bodies[j].collider->Owner() != &x.collider->Owner())
-            TestPair(x, _bodies[j], report);
-      }
-    }
+    const engine::Vec3 mid = (x.a + x.b) * 0.5f, reach(x.reach + KEEP_GAP);
+    ForEachInBox(mid - reach, mid + reach, 0, [&](const Body& y) {
+      if (!Mates(x, y) && &y.collider->Owner() != &x.collider->Owner()) TestPair(x, y, report);
+    });
     for (size_t m = k + 1; m < _large.size(); ++m)
-      if (Usable(_large[m])) TestPair(x, _large[m], report);
+      if (!Mates(x, _large[m])) TestPair(x, _large[m], report);
   }
 }
 
@@ -270,14 +258,6 @@ void HerdGrid::ForEachNear(const engine::Vec3& lo, const engine::Vec3& hi, uint3
     if (glm::any(glm::lessThan(mid + reach, lo)) || glm::any(glm::greaterThan(mid - reach, hi))) return;
     visitor.Visit(*body.collider);
   };
-  if (!_bodies.empty()) {
-    const int x0 = CellX(lo.x - _maxReach), x1 = CellX(hi.x + _maxReach);
-    const int z0 = CellZ(lo.z - _maxReach), z1 = CellZ(hi.z + _maxReach);
-    for (int z = z0; z <= z1; ++z) {
-      const uint32_t begin = _cellStart[static_cast<size_t>(z * _nx + x0)];
-      const uint32_t end = _cellStart[static_cast<size_t>(z * _nx + x1) + 1];
-      for (uint32_t i = begin; i < end; ++i) visit(_bodies[i]);
-    }
-  }
+  ForEachInBox(lo, hi, 0, visit);
   for (const Body& body : _large) visit(body);
 }

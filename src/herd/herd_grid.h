@@ -76,6 +76,9 @@ class HerdGrid : public engine::TouchSource {
  private:
   void Pack(engine::World& world);
   void Add(engine::Collider& c, int layer);
+  // Calls f(body) for the packed shapes (from index `first` on) that may reach into the box lo-hi.
+  template <class F>
+  void ForEachInBox(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t first, F&& f) const;
   template <class Visit>
   void VisitSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask, Visit&& visit) const;
   // Cell index range covering [lo, hi] on one axis.

@@ -32,9 +32,8 @@ struct Scratch {
 
 // Runs the game in a small window; the exit code, or -1.
 int RunWindow(const Scratch& dir, const std::vector<std::string>& args) {
-  std::string cmd = shell_test::WindowAsanPrefix() +
-                    "timeout 60 xvfb-run -a -s '-screen 0 1280x720x24' " + Quote(DINOHERD_BINARY) +
-                    " --window 480x270 --seed 3 --prefs " + Quote(dir / "prefs.sqlite");
+  std::string cmd =
+      shell_test::WindowRun(DINOHERD_BINARY, 60) + " --window 480x270 --seed 3 --prefs " + Quote(dir / "prefs.sqlite");
   for (const auto& a : args) cmd += " " + Quote(a);
   cmd += " >" + Quote(dir / "out.txt") + " 2>&1";
   const int status = std::system(cmd.c_str());
@@ -74,12 +73,10 @@ struct Picture {
   }
 };
 
-bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
-
 }  // namespace
 
 TEST(DesktopWindow, EscAsksOnTheHomeScreenAndPausesALevel) {
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!shell_test::OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   Scratch dir;
   // Esc on the home screen asks (the game goes on), Esc again says no, Enter
   // presses PLAY, Esc in the level opens the pause menu.
@@ -100,7 +97,7 @@ TEST(DesktopWindow, EscAsksOnTheHomeScreenAndPausesALevel) {
 }
 
 TEST(DesktopWindow, EscThenEnterOnTheHomeScreenQuits) {
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!shell_test::OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   Scratch dir;
   const std::string shot = dir / "never.png";
   EXPECT_EQ(RunWindow(dir, {"--press", "Escape@3", "--press", "Return@6", "--frames", "120", "--screenshot", shot}), 0);

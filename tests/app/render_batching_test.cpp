@@ -26,9 +26,8 @@ namespace fs = std::filesystem;
 #ifdef DINOHERD_HAVE_STB_IMAGE
 namespace {
 
-using shell_test::Quote;
-
 using shell_test::OnPath;
+using shell_test::Quote;
 
 struct Shot {
   int w = 0, h = 0;
@@ -41,11 +40,9 @@ struct Shot {
 // Frame 150 of a seeded autoplayed level (the first herds under way), as the window draws it.
 void Take(const fs::path& dir, const std::string& name, bool batching, Shot& shot) {
   const std::string png = (dir / (name + ".png")).string(), log = (dir / (name + ".log")).string();
-  const std::string cmd = shell_test::WindowAsanPrefix() +
-                          "xvfb-run -a -s '-screen 0 1280x720x24' " + Quote(DINOHERD_BINARY) +
-                          " --autoplay --frames 150 --seed 5 --screenshot " + Quote(png) + " --prefs " +
-                          Quote((dir / (name + ".sqlite")).string()) + (batching ? "" : " --no-batching") + " >" +
-                          Quote(log) + " 2>&1";
+  const std::string cmd = shell_test::WindowRun(DINOHERD_BINARY) + " --autoplay --frames 150 --seed 5 --screenshot " +
+                          Quote(png) + " --prefs " + Quote((dir / (name + ".sqlite")).string()) +
+                          (batching ? "" : " --no-batching") + " >" + Quote(log) + " 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << "see " << log;
   std::ifstream in(log);
   shot.log.assign(std::istreambuf_iterator<char>(in), {});

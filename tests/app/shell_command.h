@@ -24,4 +24,11 @@ inline std::string WindowAsanPrefix() {
   return "ASAN_OPTIONS=" + Quote(std::string(asan ? asan : "") + ":detect_leaks=0") + " ";
 }
 
+// The start of a command that runs `binary` in a window on a virtual
+// 1280 x 720 screen, stopped after `timeoutSeconds` (0: never).
+inline std::string WindowRun(const std::string& binary, int timeoutSeconds = 0) {
+  const std::string timeout = timeoutSeconds > 0 ? "timeout " + std::to_string(timeoutSeconds) + " " : "";
+  return WindowAsanPrefix() + timeout + "xvfb-run -a -s '-screen 0 1280x720x24' " + Quote(binary);
+}
+
 }  // namespace shell_test

@@ -22,9 +22,8 @@ namespace fs = std::filesystem;
 #ifdef DINOHERD_HAVE_STB_IMAGE
 namespace {
 
-using shell_test::Quote;
-
 using shell_test::OnPath;
+using shell_test::Quote;
 
 struct Picture {
   int w = 0, h = 0;
@@ -49,7 +48,7 @@ TEST(Window, ARivalOffScreenToTheRightShowsAsAnArrowInItsColourAtTheRightEdge) {
   const fs::path dir = fs::temp_directory_path() / ("dinoherd_window_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string shot = (dir / "rival_right.png").string();
-  const std::string cmd = shell_test::WindowAsanPrefix() + "xvfb-run -a -s '-screen 0 1280x720x24' " + Quote(DINOHERD_BINARY) +
+  const std::string cmd = shell_test::WindowRun(DINOHERD_BINARY) +
                           " --stage rival-right --frames 60 --seed 3 --screenshot " + Quote(shot) + " --prefs " +
                           Quote((dir / "prefs.sqlite").string()) + " >" + Quote((dir / "log.txt").string()) + " 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << "see " << (dir / "log.txt");

@@ -20,13 +20,12 @@ using engine::NavMeshSystem;
 using engine::SceneObject;
 using engine::Vec3;
 using engine::World;
+using navtest::FRAME;
+using navtest::Horizontal;
+using navtest::HorizontalSpeed;
+using navtest::PositionOf;
 
 namespace {
-
-constexpr float FRAME = 1.0f / 60.0f;
-
-float Horizontal(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
-float HorizontalSpeed(Vec3 v) { return std::hypot(v.x, v.z); }
 
 // The 40 x 40 m square with its 10 x 10 m building in the middle.
 struct AgentFixture : ::testing::Test {
@@ -48,7 +47,6 @@ struct AgentFixture : ::testing::Test {
     a->SetEnabled(true);
     return a;
   }
-  static Vec3 PositionOf(NavMeshAgent* a) { return a->Owner().GetTransform().Position(); }
   void Run(float seconds) {
     for (int i = 0, n = static_cast<int>(std::lround(seconds / FRAME)); i < n; ++i) world.Step(FRAME);
   }

@@ -21,13 +21,12 @@ using engine::NavMeshSystem;
 using engine::SceneObject;
 using engine::Vec3;
 using engine::World;
+using navtest::FRAME;
+using navtest::Horizontal;
+using navtest::HorizontalSpeed;
+using navtest::PositionOf;
 
 namespace {
-
-constexpr float FRAME = 1.0f / 60.0f;
-
-float Horizontal(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
-float HorizontalSpeed(Vec3 v) { return std::hypot(v.x, v.z); }
 
 NavMeshAgent* Spawn(World& world, Vec3 at, NavMeshSteering steering = NavMeshSteering::Crowd) {
   SceneObject* o = world.CreateObject("dino");
@@ -39,7 +38,6 @@ NavMeshAgent* Spawn(World& world, Vec3 at, NavMeshSteering steering = NavMeshSte
   a->SetEnabled(true);
   return a;
 }
-Vec3 PositionOf(const NavMeshAgent* a) { return a->Owner().GetTransform().Position(); }
 
 // 40 x 40 m with the building in the middle and, in the south-east corner, a
 // courtyard closed by four walls (walkable inside, unreachable from outside).

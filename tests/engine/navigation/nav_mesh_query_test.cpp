@@ -12,6 +12,7 @@ using engine::NavMeshPathStatus;
 using engine::NavMeshSystem;
 using engine::Vec3;
 using engine::World;
+using navtest::Horizontal;
 
 namespace {
 
@@ -25,8 +26,6 @@ struct QueryFixture : ::testing::Test {
   NavMeshSystem& nav = world.GetSystem<NavMeshSystem>();
   void SetUp() override { ASSERT_TRUE(nav.SetNavMesh(navtest::Build(navtest::SquareWithBuilding()))); }
 };
-
-float Horizontal(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 }  // namespace
 

@@ -1,10 +1,11 @@
 #pragma once
-// Small maps for the navigation tests. Ground at y = 0, agents of radius 0.5.
+// Small maps and measures for the navigation tests. Ground at y = 0, agents of radius 0.5.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
+#include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/nav_mesh_builder.h"
 #include "engine/navigation/nav_mesh_system.h"
 #include "engine/scene/world.h"
@@ -14,6 +15,13 @@ namespace navtest {
 using engine::NavMeshBuildInput;
 using engine::NavMeshObstacleBox;
 using engine::Vec3;
+
+// The frame the agent tests step by. [Units: s]
+inline constexpr float FRAME = 1.0f / 60.0f;
+
+inline float Horizontal(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+inline float HorizontalSpeed(Vec3 v) { return std::hypot(v.x, v.z); }
+inline Vec3 PositionOf(const engine::NavMeshAgent* a) { return a->Owner().GetTransform().Position(); }
 
 // A square of ground `side` metres wide centred on the origin.
 inline NavMeshBuildInput Ground(float side) {
