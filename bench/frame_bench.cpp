@@ -22,6 +22,7 @@
 #include <string>
 
 #include "crowded_level.h"
+#include "engine/physics/physics_world.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ void RunFrames(benchmark::State& state, Crowd crowd) {
   long playing = 0, frames = 0;
   double navMs = 0, crowdMs = 0;
   long inCrowd = 0, plans = 0, waiting = 0;
+  long touching = 0, enters = 0;
+  auto& physics = world.GetSystem<engine::PhysicsWorld>();
   auto* nav = world.FindSystem<engine::NavMeshSystem>();
   for (auto _ : state) {
     frame();
@@ -60,6 +63,9 @@ void RunFrames(benchmark::State& state, Crowd crowd) {
       plans += s.plans;
       waiting += s.plansWaiting;
     }
+    const engine::PhysicsStats contacts = physics.Stats();
+    touching += contacts.touchingPairs;
+    enters += contacts.enters;
   }
   if (const Game* g = QVBehaviour::game()) state.SetLabel(std::string("ended in ") + StateName(g->state()));
   state.counters["dinos"] = CountDinos(world);
@@ -82,6 +88,9 @@ void RunFrames(benchmark::State& state, Crowd crowd) {
     state.counters["corner_plans"] = static_cast<double>(plans) / n;
     state.counters["plans_waiting"] = static_cast<double>(waiting) / n;
   }
+  // Pairs touching and pairs entering after the frame's last physics step.
+  state.counters["touching_pairs"] = frames ? static_cast<double>(touching) / static_cast<double>(frames) : 0;
+  state.counters["enters"] = frames ? static_cast<double>(enters) / static_cast<double>(frames) : 0;
   // A level that ended during the timing measured menu frames too; say how many.
   state.counters["playing_frames_%"] = frames ? 100.0 * static_cast<double>(playing) / static_cast<double>(frames) : 0;
   if (target >= 10000) {

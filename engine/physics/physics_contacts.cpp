@@ -114,7 +114,6 @@ void PhysicsWorld::Impl::CollectReportedEnters(int& entered) {
       // The pair rules, mates included (the source need not leave them out).
       if (a.id == 0 || b.id == 0 || !PhysicsPairFilter::Rules(a, b)) return;
       if (m->pairs.Touch(PairTable::Key(a.id, b.id), close) != PairTable::Mark::Entered) return;
-      if (m->FormerMates(a, b)) return;  // touching all along
       ++entered;
       m->AddEnter(a, b, point, normalOnB);
     }
@@ -122,22 +121,6 @@ void PhysicsWorld::Impl::CollectReportedEnters(int& entered) {
   report.m = this;
   touchSource->FindTouching(report);
   entered += report.entered;
-  regrouped.clear();
-}
-
-bool PhysicsWorld::Impl::FormerMates(const ColliderNative& a, const ColliderNative& b) const {
-  // Each side's group at the last step: its first recorded old one, if any.
-  auto before = [&](const ColliderNative& n, bool& changed) {
-    for (const Regrouped& r : regrouped)
-      if (r.id == n.id) {
-        changed = true;
-        return r.oldGroup;
-      }
-    return n.group;
-  };
-  bool changed = false;
-  const uint32_t ga = before(a, changed), gb = before(b, changed);
-  return changed && ga != 0 && ga == gb;
 }
 
 void PhysicsWorld::Impl::AddEnter(const ColliderNative& a, const ColliderNative& b, const Vec3& point,
@@ -209,7 +192,7 @@ namespace engine {
 void PhysicsWorld::Impl::Regroup(ColliderNative& n, uint32_t group) {
   const uint32_t old = n.group;
   n.group = group;
-  if (touchSource && n.id != 0) regrouped.push_back({n.id, old});
+  if (touchSource && n.id != 0 && old != 0) MarkFormerMatesTouching(n, old);
   btCollisionObject* o = ObjectOf(n);
   btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
   if (!proxy) return;
@@ -256,6 +239,26 @@ void PhysicsWorld::Impl::Regroup(ColliderNative& n, uint32_t group) {
     if (t.touching) pairs.Touch(PairTable::Key(n.id, m->id), true);
   }
   regroupScratch.clear();
+}
+
+void PhysicsWorld::Impl::MarkFormerMatesTouching(const ColliderNative& n, uint32_t oldGroup) {
+  // The source's pairs of n, as Regroup does for Bullet's: a former mate
+  // touching now has been touching all along.
+  struct Report : TouchReport {
+    Impl* m = nullptr;
+    const ColliderNative* self = nullptr;
+    uint32_t oldGroup = 0;
+    void Touching(Collider& ca, Collider& cb, bool close, const Vec3&, const Vec3&) override {
+      if (!close || &ca != self->collider || !cb.InPhysicsWorld()) return;
+      const ColliderNative& other = PhysicsWorld::NativeOf(cb);
+      if (other.id == 0 || other.group != oldGroup || !PhysicsPairFilter::Rules(*self, other)) return;
+      m->pairs.Touch(PairTable::Key(self->id, other.id), true);
+    }
+  } report;
+  report.m = this;
+  report.self = &n;
+  report.oldGroup = oldGroup;
+  touchSource->FindTouchingOf(*n.collider, report);
 }
 
 }  // namespace engine

@@ -70,13 +70,6 @@ struct PhysicsWorld::Impl {
   // Whether n is one the source owns: a trigger following a body on its layers,
   // with no place in Bullet's broadphase.
   bool Owned(const physics_detail::ColliderNative& n) const;
-  // Colliders whose group changed since the last step's pairs, with the old
-  // group: a reported pair of former mates touching now has touched all along.
-  struct Regrouped {
-    uint32_t id;
-    uint32_t oldGroup;
-  };
-  std::vector<Regrouped> regrouped;
   std::vector<ContactEvent> delivering;
   std::vector<btBroadphaseProxy*> regroupScratch;  // Regroup's neighbours, kept to avoid allocating
   uint32_t nextId = 1;
@@ -107,6 +100,8 @@ struct PhysicsWorld::Impl {
   // Applies a new collider group: drops the pairs it now refuses, finds those it
   // now allows, and keeps those already touching from entering.
   void Regroup(physics_detail::ColliderNative& n, uint32_t group);
+  // The same for the touch source's pairs of n, whose group was oldGroup.
+  void MarkFormerMatesTouching(const physics_detail::ColliderNative& n, uint32_t oldGroup);
 
   // ---- registration and attachment (physics_registry.cpp) ----
   void AddBody(Rigidbody& rb);
@@ -166,8 +161,6 @@ struct PhysicsWorld::Impl {
                 const Vec3& normalOnB);
   // The pairs of owned colliders with Bullet's objects, as CollectEnters' own (after them).
   void CollectOwnedEnters(int& entered);
-  // Whether a and b were of one group before a regroup since the last step.
-  bool FormerMates(const physics_detail::ColliderNative& a, const physics_detail::ColliderNative& b) const;
   void DeliverEnters();
   void Deliver(const ContactEvent& e);
 

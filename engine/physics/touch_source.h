@@ -30,9 +30,8 @@ class TouchReport {
   // toward a) go to collision enters. The pair rules of PhysicsWorld hold,
   // but for the layer matrix (the source answers for it): a pair of the same
   // non-zero group never touches (the source may leave such pairs out), and
-  // one that was of one group before a group change since the last step has
-  // been touching all along and does not enter (where the physics' own pairs
-  // look at the moment of the change, this looks at the step after it).
+  // one of former mates that touched at the group change has been touching all
+  // along and does not enter, as with the physics' own pairs.
   virtual void Touching(Collider& a, Collider& b, bool close, const Vec3& point, const Vec3& normalOnB) = 0;
 };
 
@@ -42,6 +41,10 @@ class TouchSource {
   // Reports every pair touching now. Called inside the step, after the
   // dynamic bodies' poses went into their transforms: no component code may run.
   virtual void FindTouching(TouchReport& report) = 0;
+  // Reports every pair of `collider` touching now, mates included, with it as
+  // `a`. Called at its group change, before the next step's placing: the
+  // source answers from where the last step saw the shapes.
+  virtual void FindTouchingOf(Collider& collider, TouchReport& report) = 0;
 
   struct Visitor {
     virtual ~Visitor() = default;

@@ -23,6 +23,7 @@
 #include "herd/dino_leader.h"
 #include "herd/dragon.h"
 #include "herd/enemy_ia.h"
+#include "herd/herd_groups.h"
 
 namespace {
 // How far beyond its own radius a member's building test looks ahead: a member
@@ -87,6 +88,8 @@ void DinoFollower::Awake() {
   // component would query the neighbourhood of every member every frame, resting
   // and chasing ones included.
   if (BoidBehaviour* boid = _boid.Get()) boid->SetEnabled(false);
+  if (!HasLeader())
+    for (engine::Collider* c : Owner().GetComponents<engine::Collider>()) c->SetGroup(HerdGroups::NEUTRAL);
 }
 
 void DinoFollower::Start() {

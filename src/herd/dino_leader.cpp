@@ -18,6 +18,7 @@
 #include "game/spawner.h"
 #include "herd/dino_follower.h"
 #include "herd/dragon.h"
+#include "herd/herd_groups.h"
 #include "ui/off_screen_indicator.h"
 
 namespace {
@@ -28,20 +29,13 @@ constexpr float SLOW_MOTION_SCALE = 0.3f;
 constexpr float SLOW_MOTION_TIME = 0.3f;
 constexpr float BASE_FIXED_STEP = 0.02f;
 
-struct HerdGroups {
-  uint32_t last = 0;
-};
-
 long long ScaledCount(float multiplier, int raw) {
   return static_cast<long long>(std::floor(static_cast<double>(multiplier) * raw));
 }
 }  // namespace
 
 void DinoLeader::Awake() {
-  // Collision groups are numbered per world; 0 means "no group".
-  uint32_t& lastGroup = GetWorld().Registry<HerdGroups>().last;
-  if (++lastGroup == 0) ++lastGroup;
-  _herdGroup = lastGroup;
+  _herdGroup = HerdGroups::Of(GetWorld()).Next();
   Dino::Awake();
   _textCount = Owner().GetComponentInChildren<engine::Text>(true);
   _target = Owner().GetComponentInChildren<Target>(true);

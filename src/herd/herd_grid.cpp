@@ -102,13 +102,13 @@ int HerdGrid::CellZ(float z) const {
   return std::clamp(static_cast<int>(std::floor((z - _minZ) / _cell)), 0, _nz - 1);
 }
 
-void HerdGrid::Add(engine::Collider& c, int layer) {
+bool HerdGrid::Shape(engine::Collider& c, int layer, Body& body) const {
   const auto placed = _physics->PlacedShapeOf(c);
-  if (!placed) return;
+  if (!placed) return false;
   const engine::ColliderShape& shape = placed->shape;
   const engine::Quat& rotation = placed->rotation;
   const engine::Vec3& centre = placed->center;
-  Body body{centre, centre, shape.radius, shape.radius, &c, layer, c.group};
+  body = Body{centre, centre, shape.radius, shape.radius, &c, layer, c.group};
   if (shape.kind == engine::ColliderShape::Kind::Capsule) {
     engine::Vec3 axis(0.0f);
     axis[shape.axis] = 1;
@@ -117,9 +117,14 @@ void HerdGrid::Add(engine::Collider& c, int layer) {
     body.a = centre - axis * half;
     body.b = centre + axis * half;
     body.reach += half * std::hypot(axis.x, axis.z);  // how far the segment leans out of its cell
-  } else if (shape.kind != engine::ColliderShape::Kind::Sphere) {
-    return;  // no dinosaur has a box; the grid's contract says so
+    return true;
   }
+  return shape.kind == engine::ColliderShape::Kind::Sphere;  // no dinosaur has a box; the grid's contract says so
+}
+
+void HerdGrid::Add(engine::Collider& c, int layer) {
+  Body body;
+  if (!Shape(c, layer, body)) return;
   if (body.reach > CELL) {
     _large.push_back(body);
   } else {
@@ -245,6 +250,20 @@ void HerdGrid::FindTouching(engine::TouchReport& report) {
     for (size_t m = k + 1; m < _large.size(); ++m)
       if (!Mates(x, _large[m])) TestPair(x, _large[m], report);
   }
+}
+
+void HerdGrid::FindTouchingOf(engine::Collider& collider, engine::TouchReport& report) {
+  const int layer = collider.Owner().Layer();
+  if (!_world || !(COVERED & engine::LayerBit(layer)) || !collider.InPhysicsWorld()) return;
+  PackIfStale();
+  Body x;
+  if (!Shape(collider, layer, x)) return;
+  auto test = [&](const Body& y) {
+    if (y.collider != &collider && Usable(y)) TestPair(x, y, report);
+  };
+  const engine::Vec3 mid = (x.a + x.b) * 0.5f, reach(x.reach + KEEP_GAP);
+  ForEachInBox(mid - reach, mid + reach, 0, test);
+  for (const Body& y : _large) test(y);
 }
 
 void HerdGrid::ForEachNear(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t mask, Visitor& visitor) {

@@ -71,11 +71,14 @@ class HerdGrid : public engine::TouchSource {
                      std::vector<const Body*>& out);
 
   void FindTouching(engine::TouchReport& report) override;
+  void FindTouchingOf(engine::Collider& collider, engine::TouchReport& report) override;
   void ForEachNear(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t mask, Visitor& visitor) override;
 
  private:
   void Pack(engine::World& world);
   void Add(engine::Collider& c, int layer);
+  // c's shape where the physics placed it; false for a shape the grid does not pack.
+  bool Shape(engine::Collider& c, int layer, Body& body) const;
   // Calls f(body) for the packed shapes (from index `first` on) that may reach into the box lo-hi.
   template <class F>
   void ForEachInBox(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t first, F&& f) const;

@@ -55,15 +55,11 @@ std::vector<Enter> Play(bool fromGrid) {
   s.Steps(30);  // spawn tweens done
   log.clear();
   for (step = 0; step < 150; ++step) {
-    // Groups change on steps of their own: the physics counts a pair of former
-    // mates as touching when it touches at the change, the grid when it touches
-    // at the next step, the same thing when nothing moves in between.
+    // Groups change while the walks go on: a pair of former mates touching at
+    // the change has been touching all along, for the grid as for the physics.
     const bool regroup = step % 10 == 5;
     for (DinoFollower* f : dinos) {
-      if (regroup) {
-        if (rng.Range(0, 4) == 0) f->Owner().GetComponent<engine::Collider>()->SetGroup(rng.Range(0, 3));
-        continue;
-      }
+      if (regroup && rng.Range(0, 4) == 0) f->Owner().GetComponent<engine::Collider>()->SetGroup(rng.Range(0, 3));
       if (rng.Range(0, 3) != 0) continue;
       Vec3 p = f->GetTransform().Position() + Vec3(0.25f * rng.Range(-2, 3), 0, 0.25f * rng.Range(-2, 3));
       p = glm::clamp(p, Vec3(-6, 0, -6), Vec3(6, 0, 6));
