@@ -162,8 +162,14 @@ void PhysicsWorld::Impl::Deliver(const ContactEvent& e) {
         if (!rb || &rb->Owner() == object) return;
         object = &rb->Owner();
       }
-      const std::vector<Component*> components = object->Components();
-      for (Component* component : components) {
+      // Only the types with the hook; a snapshot, as callbacks may add or remove components.
+      std::vector<Component*>& components = deliverTargets;
+      object->CollectComponents(components);
+      std::erase_if(components, [&](const Component* c) {
+        return !(e.trigger ? ContactDispatch::WantsTriggers(*c) : ContactDispatch::WantsCollisions(*c));
+      });
+      for (size_t i = 0; i < components.size(); ++i) {
+        Component* component = components[i];
         if (!live()) return;
         if (!component->IsAlive()) continue;
         if (e.trigger) {

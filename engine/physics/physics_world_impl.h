@@ -71,6 +71,7 @@ struct PhysicsWorld::Impl {
   // with no place in Bullet's broadphase.
   bool Owned(const physics_detail::ColliderNative& n) const;
   std::vector<ContactEvent> delivering;
+  std::vector<Component*> deliverTargets;  // one side's receivers, kept to avoid allocating
   std::vector<btBroadphaseProxy*> regroupScratch;  // Regroup's neighbours, kept to avoid allocating
   uint32_t nextId = 1;
   uint64_t colliderVersion = 0;  // bumped as colliders join or leave

@@ -47,8 +47,11 @@ namespace frame_hook {
 constexpr uint8_t FIXED_UPDATE = 1;
 constexpr uint8_t UPDATE = 2;
 constexpr uint8_t LATE_UPDATE = 4;
-constexpr uint8_t ALL = FIXED_UPDATE | UPDATE | LATE_UPDATE;
-constexpr int COUNT = 3;
+constexpr int COUNT = 3;  // the hooks above have lists
+// Contact hooks: no list, but the physics delivers only to the types that have them.
+constexpr uint8_t TRIGGER_ENTER = 8;
+constexpr uint8_t COLLISION_ENTER = 16;
+constexpr uint8_t ALL = FIXED_UPDATE | UPDATE | LATE_UPDATE | TRIGGER_ENTER | COLLISION_ENTER;
 }  // namespace frame_hook
 
 class Component : public Object {
@@ -125,6 +128,10 @@ struct FrameHookProbe : T {
     if (!std::is_same_v<decltype(&FrameHookProbe::FixedUpdate), void (Component::*)()>) m |= frame_hook::FIXED_UPDATE;
     if (!std::is_same_v<decltype(&FrameHookProbe::Update), void (Component::*)()>) m |= frame_hook::UPDATE;
     if (!std::is_same_v<decltype(&FrameHookProbe::LateUpdate), void (Component::*)()>) m |= frame_hook::LATE_UPDATE;
+    if (!std::is_same_v<decltype(&FrameHookProbe::OnTriggerEnter), void (Component::*)(Collider&)>)
+      m |= frame_hook::TRIGGER_ENTER;
+    if (!std::is_same_v<decltype(&FrameHookProbe::OnCollisionEnter), void (Component::*)(const Collision&)>)
+      m |= frame_hook::COLLISION_ENTER;
     return m;
   }
 };
@@ -145,6 +152,8 @@ constexpr uint8_t FrameHooksOf() {
 // engine calls them).
 class ContactDispatch {
  public:
+  static bool WantsTriggers(const Component& c) { return c._hooks & frame_hook::TRIGGER_ENTER; }
+  static bool WantsCollisions(const Component& c) { return c._hooks & frame_hook::COLLISION_ENTER; }
   static void TriggerEnter(Component& c, Collider& other) { c.OnTriggerEnter(other); }
   static void CollisionEnter(Component& c, const Collision& col) { c.OnCollisionEnter(col); }
 };

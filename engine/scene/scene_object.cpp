@@ -242,9 +242,14 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> c, const std::type_
 
 std::vector<Component*> SceneObject::Components() const {
   std::vector<Component*> out;
+  CollectComponents(out);
+  return out;
+}
+
+void SceneObject::CollectComponents(std::vector<Component*>& out) const {
+  out.clear();
   for (const auto& c : _components)
     if (c->IsAlive()) out.push_back(c.get());
-  return out;
 }
 
 }  // namespace engine

@@ -207,6 +207,8 @@ class SceneObject : public Object {
   }
   // Every live component, in the order they were added.
   std::vector<Component*> Components() const;
+  // The same into `out` (cleared first), which may keep its capacity between calls.
+  void CollectComponents(std::vector<Component*>& out) const;
 
  private:
   friend class World;

@@ -1,5 +1,6 @@
-// The world calls a frame hook only on types that override it, in execution
-// order, and hooks that enable, disable or add components never disturb the walk.
+// The world calls a frame hook (and the physics a contact hook) only on types
+// that override it, in execution order, and hooks that enable, disable or add
+// components never disturb the walk.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,6 +25,11 @@ struct Fixed : engine::Component {
   void FixedUpdate() override {}
 };
 struct InheritsFixed : Fixed {};
+struct Feels : engine::Component {
+ protected:
+  void OnTriggerEnter(engine::Collider&) override {}
+  void OnCollisionEnter(const engine::Collision&) override {}
+};
 
 // Notes its Update in a shared log and runs an optional action from it.
 struct Ticker : engine::Component {
@@ -51,6 +57,7 @@ TEST(HookLists, KnowWhichHooksATypeOverrides) {
   EXPECT_EQ(FrameHooksOf<OnlyLate>(), h::LATE_UPDATE);
   EXPECT_EQ(FrameHooksOf<Fixed>(), h::FIXED_UPDATE);
   EXPECT_EQ(FrameHooksOf<InheritsFixed>(), h::FIXED_UPDATE) << "an override in a base class counts";
+  EXPECT_EQ(FrameHooksOf<Feels>(), h::TRIGGER_ENTER | h::COLLISION_ENTER) << "contacts go only where they are felt";
   EXPECT_EQ(FrameHooksOf<Ticker>(), h::UPDATE);
 }
 
