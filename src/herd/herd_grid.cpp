@@ -69,13 +69,19 @@ bool Mates(const HerdGrid::Body& x, const HerdGrid::Body& y) { return x.group !=
 
 // Reports the pair if the two shapes are within the keeping gap.
 void TestPair(const HerdGrid::Body& x, const HerdGrid::Body& y, engine::TouchReport& report) {
+  // Most candidates of a crowded cell are plainly apart: no point of a segment is
+  // farther than half its length from its midpoint (a centimetre spare for rounding).
+  const engine::Vec3 between = (x.a + x.b - y.a - y.b) * 0.5f;
+  const float apart = glm::length(between) - 0.5f * (glm::length(x.b - x.a) + glm::length(y.b - y.a)) -
+                      x.radius - y.radius;
+  if (apart > HerdGrid::KEEP_GAP + 0.01f) return;
   DVec3 cx, cy;
   ClosestPoints(DVec3(x.a), DVec3(x.b), DVec3(y.a), DVec3(y.b), cx, cy);
-  const DVec3 between = cx - cy;
-  const double distance = glm::length(between);
+  const DVec3 closest = cx - cy;
+  const double distance = glm::length(closest);
   const double gap = distance - x.radius - y.radius;
   if (gap > HerdGrid::KEEP_GAP) return;
-  const engine::Vec3 normal = distance > 1e-9 ? engine::Vec3(between / distance) : engine::Vec3(0, 1, 0);
+  const engine::Vec3 normal = distance > 1e-9 ? engine::Vec3(closest / distance) : engine::Vec3(0, 1, 0);
   const engine::Vec3 onY = engine::Vec3(cy) + normal * y.radius;
   const engine::Vec3 onX = engine::Vec3(cx) - normal * x.radius;
   report.Touching(*x.collider, *y.collider, gap <= HerdGrid::ENTER_GAP, (onX + onY) * 0.5f, normal);
