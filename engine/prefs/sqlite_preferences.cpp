@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/prefs/preferences.h"
@@ -29,6 +31,9 @@ namespace {
 enum Kind { kInt = 0, kFloat = 1, kString = 2 };
 
 constexpr const char* LOG = "Preferences: ";
+// How long opening waits for another instance that holds the file (3 s in all).
+constexpr int OPEN_RETRIES = 60;
+constexpr int OPEN_RETRY_MS = 50;
 
 const char* const SCHEMA =
     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);"
@@ -38,6 +43,7 @@ const char* const SCHEMA =
 struct OpenResult {
   sqlite3* db = nullptr;
   bool damaged = false;  // the file itself is bad: move it aside
+  bool busy = false;     // another process holds the file for now: try again
   std::string error;
 };
 
@@ -46,12 +52,18 @@ bool IsDamage(int rc) {
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+bool IsBusy(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 bool Exec(sqlite3* db, const char* sql, OpenResult& r) {
   char* msg = nullptr;
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
   if (rc == SQLITE_OK) return true;
   r.error = msg ? msg : sqlite3_errmsg(db);
   r.damaged = IsDamage(rc);
+  r.busy = IsBusy(rc);
   sqlite3_free(msg);
   return false;
 }
@@ -84,6 +96,7 @@ bool CheckStore(sqlite3* db, OpenResult& r) {
     // A quick_check that runs and answers is about the file; one that cannot
     // run is damage only when SQLite says so.
     r.damaged = verdict != nullptr || IsDamage(rc);
+    r.busy = !verdict && IsBusy(rc);
   }
   sqlite3_finalize(check);
   if (!healthy) return false;
@@ -378,7 +391,13 @@ std::unique_ptr<Preferences> OpenPreferencesFile(const std::string& path) {
   const fs::path p(path);
   if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
 
+  // Two instances starting together both set up the file; SQLite refuses the
+  // second at once (without waiting on its busy timeout) while the first does.
   OpenResult r = TryOpen(path, Mode::ReadWrite);
+  for (int retry = 0; !r.db && r.busy && retry < OPEN_RETRIES; ++retry) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(OPEN_RETRY_MS));
+    r = TryOpen(path, Mode::ReadWrite);
+  }
   if (r.db)
     if (auto store = Wrap(r, true)) return store;
 
