@@ -2,15 +2,44 @@
 
 #include <filesystem>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/data/resources.h"
 #include "engine/data/template.h"
+#include "engine/input/gesture_dispatcher.h"
+#include "engine/input/screen.h"
+#include "engine/input/stick_input.h"
+#include "engine/navigation/nav_mesh_system.h"
+#include "engine/net/http_client.h"
+#include "engine/outside/outside_services.h"
+#include "engine/physics/physics_world.h"
 #include "engine/prefs/preferences.h"
+#include "engine/tween/tween_system.h"
+#include "engine/ui/ui_system.h"
 #include "game/game.h"
 #include "register_components.h"
 #include "services/qv_config.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Every system the game uses, made before the scene loads, in the order of their slots.
+void CreateSystems(engine::World& world) {
+  world.GetSystem<engine::GestureDispatcher>();
+  world.GetSystem<engine::StickInput>();
+  world.GetSystem<engine::HttpSystem>();
+  world.GetSystem<engine::PhysicsWorld>();
+  world.GetSystem<engine::Resources>();
+  world.GetSystem<engine::OutsideServices>();
+  world.GetSystem<engine::Screen>();
+  world.GetSystem<engine::UiSystem>();
+  world.GetSystem<engine::TweenSystem>();
+  world.GetSystem<engine::NavMeshSystem>();
+  world.GetSystem<engine::AudioSystem>();
+}
+
+}  // namespace
 
 std::string ResolveDataDir(const std::string& requested) {
   if (!requested.empty()) return requested;
@@ -48,6 +77,7 @@ bool GameApp::Boot() {
     _world->SetPreferences(engine::OpenPreferencesFile(
         _options.prefsPath.empty() ? engine::DefaultPreferencesPath() : _options.prefsPath));
   if (_options.seed) _world->Rng().Seed(*_options.seed);
+  CreateSystems(*_world);
 
   std::string error;
   if (!engine::LoadScene(*_world, SCENE, &error)) {

@@ -19,7 +19,7 @@ AudioSystem::DeviceFactory& DefaultFactory() {
 
 void AudioSystem::SetDefaultDeviceFactory(DeviceFactory factory) { DefaultFactory() = std::move(factory); }
 
-AudioSystem::AudioSystem(World& world) : WorldSystem(world) {
+AudioSystem::AudioSystem(World& world) : WorldSystem(world, SystemSlot::Audio) {
   std::unique_ptr<AudioDevice> device;
   if (const DeviceFactory& factory = DefaultFactory()) {
     device = factory();

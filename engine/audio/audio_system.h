@@ -38,9 +38,6 @@ class AudioSystem final : public WorldSystem {
   explicit AudioSystem(World& world);
   ~AudioSystem() override;
 
-  // Last in each phase: sources and the listener are read after everything else moved them.
-  int Order() const override { return 1000; }
-
   AudioDevice& Device() { return *_device; }
   const AudioDevice& Device() const { return *_device; }
   // Replaces the device; every sound on the old one stops. Null means silent.

@@ -62,7 +62,7 @@ fs::path FolderPath(const fs::path& p) {
 
 }  // namespace
 
-Resources::Resources(World& world) : WorldSystem(world), _root(DefaultRoot()) {}
+Resources::Resources(World& world) : WorldSystem(world, SystemSlot::Resources), _root(DefaultRoot()) {}
 
 void Resources::SetDefaultRoot(const fs::path& root) { DefaultRootSlot() = root; }
 

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-GestureDispatcher::GestureDispatcher(World& world) : WorldSystem(world) {
+GestureDispatcher::GestureDispatcher(World& world) : WorldSystem(world, SystemSlot::Gestures) {
   // Recognisers and the app read the screen size; make sure it exists before
   // any callback could first ask for it.
   world.GetSystem<Screen>();

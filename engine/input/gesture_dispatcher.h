@@ -25,11 +25,7 @@ namespace engine {
 
 class GestureDispatcher : public WorldSystem {
  public:
-  // Input is delivered before the input hooks of other systems.
-  static constexpr int ORDER = -1000;
-
   explicit GestureDispatcher(World& world);
-  int Order() const override { return ORDER; }
 
   // Queues an event for the next input phase. Events queued while events are
   // being delivered wait for the following frame, so a handler cannot loop

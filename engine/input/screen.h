@@ -22,7 +22,7 @@ class Screen : public WorldSystem {
   static constexpr int DEFAULT_WIDTH = 1242;
   static constexpr int DEFAULT_HEIGHT = 2688;
 
-  explicit Screen(World& world) : WorldSystem(world) {}
+  explicit Screen(World& world) : WorldSystem(world, SystemSlot::Screen) {}
 
   int Width() const { return _width; }
   int Height() const { return _height; }

@@ -24,11 +24,7 @@ namespace engine {
 
 class StickInput : public WorldSystem {
  public:
-  // Right after the pointer events.
-  static constexpr int ORDER = GestureDispatcher::ORDER + 1;
-
-  explicit StickInput(World& world) : WorldSystem(world) {}
-  int Order() const override { return ORDER; }
+  explicit StickInput(World& world) : WorldSystem(world, SystemSlot::Stick) {}
 
   // The value for the next report. Longer than 1 is shortened to 1; a
   // non-finite value reads as the centre, with a warning.

@@ -146,7 +146,7 @@ struct NavMeshSystem::Impl {
   }
 };
 
-NavMeshSystem::NavMeshSystem(World& world) : WorldSystem(world), _impl(std::make_unique<Impl>()) {}
+NavMeshSystem::NavMeshSystem(World& world) : WorldSystem(world, SystemSlot::Navigation), _impl(std::make_unique<Impl>()) {}
 
 NavMeshSystem::~NavMeshSystem() {
   // Agents outlive the system only when the world is torn down; they must not

@@ -122,8 +122,6 @@ class HttpSystem : public WorldSystem {
  public:
   explicit HttpSystem(World& world);
   ~HttpSystem() override;
-  // Before the other systems' input: answers are final before anyone reads them.
-  int Order() const override { return -100; }
 
   HttpClient& Client() { return *_client; }
   // Replaces the client (null is ignored); requests of the old one are dropped.

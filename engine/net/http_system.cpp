@@ -28,7 +28,7 @@ void HttpClientAccess::Finish(HttpRequest& r, HttpState state, long status, std:
   r._error = std::move(error);
 }
 
-HttpSystem::HttpSystem(World& world) : WorldSystem(world), _client(CreateCurlHttpClient()) {}
+HttpSystem::HttpSystem(World& world) : WorldSystem(world, SystemSlot::Http), _client(CreateCurlHttpClient()) {}
 
 HttpSystem::~HttpSystem() = default;
 

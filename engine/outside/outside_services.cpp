@@ -16,7 +16,7 @@
 namespace engine {
 
 OutsideServices::OutsideServices(World& world)
-    : WorldSystem(world),
+    : WorldSystem(world, SystemSlot::OutsideServices),
       _analytics(std::make_shared<LocalAnalyticsSdk>(*this)),
       _tokenAttribution(std::make_shared<LocalTokenAttribution>(*this)),
       _campaignAttribution(std::make_shared<LocalCampaignAttribution>(*this)),

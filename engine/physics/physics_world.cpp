@@ -92,7 +92,7 @@ btDefaultCollisionConstructionInfo PhysicsWorld::Impl::ConfigurationInfo() {
 }
 
 PhysicsWorld::PhysicsWorld(World& world)
-    : WorldSystem(world), _impl(std::make_unique<Impl>(world, *this)) {}
+    : WorldSystem(world, SystemSlot::Physics), _impl(std::make_unique<Impl>(world, *this)) {}
 
 PhysicsWorld::~PhysicsWorld() {
   _impl->DetachAll();

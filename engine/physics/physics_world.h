@@ -69,8 +69,6 @@ class PhysicsWorld : public WorldSystem {
   explicit PhysicsWorld(World& world);
   ~PhysicsWorld() override;
 
-  // Before other systems' fixed steps, so they see this step's poses.
-  int Order() const override { return -100; }
   void OnFixedStep(float dt) override;
   // Removes, in one pass, the Bullet objects of colliders and bodies that left this frame.
   void OnEndOfFrame() override;

@@ -53,8 +53,7 @@ void World::AddSystem(std::unique_ptr<WorldSystem> system, const std::type_info&
   _systemsByType[type] = system.get();
   _creationOrder.push_back(system.get());
   _systems.push_back(std::move(system));
-  std::stable_sort(_systems.begin(), _systems.end(),
-                   [](const auto& a, const auto& b) { return a->Order() < b->Order(); });
+  std::sort(_systems.begin(), _systems.end(), [](const auto& a, const auto& b) { return a->Slot() < b->Slot(); });
 }
 
 // ---- objects ----

@@ -3,7 +3,8 @@
 //
 // Step(dt) runs one frame in a fixed order (see world.cpp, World::Step, for the
 // phases). Systems (physics, navigation, tweens, input) plug into the phases
-// through WorldSystem; the world owns them and creates each on first request.
+// through WorldSystem, each in its slot; the world owns them and creates each
+// on first request (the game creates all of them up front).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,19 +16,21 @@
 #include "engine/core/scheduler.h"
 #include "engine/core/time.h"
 #include "engine/scene/scene_object.h"
+#include "engine/scene/system_slots.h"
 
 namespace engine {
 
 class World;
 class Preferences;
 
-// A subsystem that takes part in the frame. Hooks run in increasing Order().
+// A subsystem that takes part in the frame. Hooks run in the order of the
+// systems' slots (system_slots.h).
 class WorldSystem {
  public:
-  explicit WorldSystem(World& world) : _world(&world) {}
+  WorldSystem(World& world, SystemSlot slot) : _world(&world), _slot(slot) {}
   virtual ~WorldSystem() = default;
   World& GetWorld() const { return *_world; }
-  virtual int Order() const { return 0; }
+  SystemSlot Slot() const { return _slot; }
   // Phase 1: deliver input and gesture callbacks.
   virtual void OnInput() {}
   // Phase 2, once per fixed step, after components' FixedUpdate: physics step
@@ -42,6 +45,7 @@ class WorldSystem {
 
  private:
   World* _world;
+  SystemSlot _slot;
 };
 
 class World {

@@ -35,7 +35,7 @@ namespace engine {
 
 class TweenSystem : public WorldSystem {
  public:
-  explicit TweenSystem(World& world) : WorldSystem(world) {}
+  explicit TweenSystem(World& world) : WorldSystem(world, SystemSlot::Tweens) {}
 
   void OnTweens() override;
   void OnEndOfFrame() override;

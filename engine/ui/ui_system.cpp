@@ -44,7 +44,7 @@ std::vector<int> HierarchyPath(const SceneObject& o) {
 
 }  // namespace
 
-UiSystem::UiSystem(World& world) : WorldSystem(world) {
+UiSystem::UiSystem(World& world) : WorldSystem(world, SystemSlot::Ui) {
   _router = std::make_shared<UiPointerRouter>(this);
   world.GetSystem<GestureDispatcher>().Add(_router);
 }
