@@ -100,6 +100,28 @@ TEST(DinoFollowerContact, AMemberWonOverWhileAmongItsMatesWinsNoneOfThemByIt) {
   EXPECT_EQ(m2->Leader(), la);
 }
 
+TEST(DinoFollowerContact, TouchingNeutralsMakeNoPairAndOneWonOverWinsNoneOfItsNeighbours) {
+  // Two neutrals touching is nothing to the physics; once one joins a herd they
+  // pair, and their overlap reads as one that has been going on.
+  HerdScene s;
+  DinoLeader* l = s.Leader(4, {0, 0, 0});
+  DinoFollower* n1 = s.Follower(1, {30, 0, 0});
+  DinoFollower* n2 = s.Follower(1, {30.5f, 0, 0});
+  s.Seconds(0.6f);
+  for (DinoFollower* n : {n1, n2}) n->BonusSpeed(-Dino::MOVEMENT_SPEED);
+  n2->GetTransform().SetPosition(n1->GetTransform().Position() + engine::Vec3(0.5f, 0, 0));
+  s.Steps(2);
+  auto& physics = s.world.GetSystem<engine::PhysicsWorld>();
+  EXPECT_EQ(physics.Stats().touchingPairs, 0) << "neutrals never pair";
+
+  l->GetTransform().SetPosition(n1->GetTransform().Position() - engine::Vec3(0.9f, 0, 0));  // touches n1 only
+  s.Steps(2);
+  ASSERT_EQ(n1->Leader(), l);
+  s.Steps(5);
+  EXPECT_EQ(n2->Leader(), nullptr);
+  EXPECT_GT(physics.Stats().touchingPairs, 0) << "the new member and its old neighbour pair now";
+}
+
 TEST(DinoFollowerContact, FlyingFlagsMustMatchExceptForAMagnet) {
   struct Case {
     bool magnet, neutral;
