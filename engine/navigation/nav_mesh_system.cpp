@@ -71,7 +71,8 @@ struct NavMeshSystem::Impl {
   std::vector<std::pair<uint64_t, NavMeshAgent*>> pending;
   // Scratch of the walkers' separation: the walkers sorted by grid cell.
   std::vector<NavMeshAgent*> walkers, byCell;
-  std::vector<int> cellOf, cellStart, cursor;
+  std::vector<int> cellOf, cellStart, cursor, cellKey;
+  std::vector<std::pair<int, int>> order;  // (cell, walker) of a sparse crowd
 
   Impl() { filter.setIncludeFlags(detail::POLY_FLAG_WALK); }
 
@@ -833,46 +834,68 @@ void NavMeshSystem::SeparateCornerWalkers() {
   auto cellX = [&](float x) { return std::clamp(static_cast<int>((x - lo.x) / cell), 0, nx - 1); };
   auto cellZ = [&](float z) { return std::clamp(static_cast<int>((z - lo.z) / cell), 0, nz - 1); };
   auto& cellOf = _impl->cellOf;
-  auto& start = _impl->cellStart;
   cellOf.resize(walkers.size());
-  start.assign(static_cast<size_t>(nx) * static_cast<size_t>(nz) + 1, 0);
   for (size_t i = 0; i < walkers.size(); ++i) {
     const Vec3& p = walkers[i]->_walk.pos;
     cellOf[i] = cellZ(p.z) * nx + cellX(p.x);
-    ++start[static_cast<size_t>(cellOf[i]) + 1];
   }
-  for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  // Walkers in order of cell, then of the agent list: by a counting pass over
+  // the cells when there are few, else by sorting the walkers (a sparse crowd
+  // on a large mesh would clear and sum a mostly empty grid every frame).
   auto& byCell = _impl->byCell;
+  auto& cellKey = _impl->cellKey;  // byCell's cells
   byCell.resize(walkers.size());
-  auto& cursor = _impl->cursor;
-  cursor.assign(start.begin(), start.end() - 1);
-  for (size_t i = 0; i < walkers.size(); ++i)
-    byCell[static_cast<size_t>(cursor[static_cast<size_t>(cellOf[i])]++)] = walkers[i];
+  cellKey.resize(walkers.size());
+  const size_t cells = static_cast<size_t>(nx) * static_cast<size_t>(nz);
+  if (cells <= 4 * walkers.size()) {
+    auto& start = _impl->cellStart;
+    start.assign(cells + 1, 0);
+    for (int c : cellOf) ++start[static_cast<size_t>(c) + 1];
+    for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    auto& cursor = _impl->cursor;
+    cursor.assign(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < walkers.size(); ++i) {
+      const auto k = static_cast<size_t>(cursor[static_cast<size_t>(cellOf[i])]++);
+      byCell[k] = walkers[i];
+      cellKey[k] = cellOf[i];
+    }
+  } else {
+    auto& order = _impl->order;
+    order.resize(walkers.size());
+    for (size_t i = 0; i < walkers.size(); ++i) order[i] = {cellOf[i], static_cast<int>(i)};
+    std::sort(order.begin(), order.end());
+    for (size_t k = 0; k < order.size(); ++k) {
+      byCell[k] = walkers[static_cast<size_t>(order[k].second)];
+      cellKey[k] = order[k].first;
+    }
+  }
   auto bodyRadius = [](const NavMeshAgent& a) { return std::isfinite(a.radius) && a.radius > 0.0f ? a.radius : 0.05f; };
   auto bodyHeight = [](const NavMeshAgent& a) { return std::isfinite(a.height) && a.height > 0.0f ? a.height : 0.1f; };
   for (NavMeshAgent* a : walkers) {
     detail::AgentCorners& w = a->_walk;
     const float ra = bodyRadius(*a);
     const int cx = cellX(w.pos.x), cz = cellZ(w.pos.z);
-    for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, nz - 1); ++z)
-      for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, nx - 1); ++x) {
-        const size_t c = static_cast<size_t>(z * nx + x);
-        for (int k = start[c]; k < start[c + 1]; ++k) {
-          NavMeshAgent* b = byCell[static_cast<size_t>(k)];
-          if (b->_slot <= a->_slot) continue;  // each pair once
-          detail::AgentCorners& v = b->_walk;
-          if (std::abs(w.pos.y - v.pos.y) > 0.5f * (bodyHeight(*a) + bodyHeight(*b))) continue;
-          const float reach = ra + bodyRadius(*b);
-          Vec3 apart(w.pos.x - v.pos.x, 0.0f, w.pos.z - v.pos.z);
-          const float d = glm::length(apart);
-          if (d >= reach) continue;
-          // On top of each other: apart along x, the lower slot to the left.
-          apart = d > 1e-4f ? apart / d : Vec3(-1.0f, 0.0f, 0.0f);
-          const Vec3 half = apart * (0.5f * (reach - d));
-          w.push += half;
-          v.push -= half;
-        }
+    for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, nz - 1); ++z) {
+      // The row's three cells are one run of byCell.
+      const int first = z * nx + std::max(cx - 1, 0), last = z * nx + std::min(cx + 1, nx - 1);
+      const auto from = std::lower_bound(cellKey.begin(), cellKey.end(), first);
+      const auto to = std::upper_bound(from, cellKey.end(), last);
+      for (auto k = static_cast<size_t>(from - cellKey.begin()); k < static_cast<size_t>(to - cellKey.begin()); ++k) {
+        NavMeshAgent* b = byCell[k];
+        if (b->_slot <= a->_slot) continue;  // each pair once
+        detail::AgentCorners& v = b->_walk;
+        if (std::abs(w.pos.y - v.pos.y) > 0.5f * (bodyHeight(*a) + bodyHeight(*b))) continue;
+        const float reach = ra + bodyRadius(*b);
+        Vec3 apart(w.pos.x - v.pos.x, 0.0f, w.pos.z - v.pos.z);
+        const float d = glm::length(apart);
+        if (d >= reach) continue;
+        // On top of each other: apart along x, the lower slot to the left.
+        apart = d > 1e-4f ? apart / d : Vec3(-1.0f, 0.0f, 0.0f);
+        const Vec3 half = apart * (0.5f * (reach - d));
+        w.push += half;
+        v.push -= half;
       }
+    }
   }
 }
 
