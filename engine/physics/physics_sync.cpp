@@ -35,6 +35,10 @@ float BulletDamping(float drag, float dt) {
 
 std::string Name(const Rigidbody& rb) { return "Rigidbody on '" + rb.Owner().Name() + "'"; }
 
+// A sync reads every body's and collider's fields and transform, scattered in
+// memory: the ones this many places ahead are fetched while one is read.
+constexpr size_t PREFETCH_AHEAD = 4;
+
 }  // namespace
 
 // ---- whole passes ----
@@ -42,13 +46,28 @@ std::string Name(const Rigidbody& rb) { return "Rigidbody on '" + rb.Owner().Nam
 void PhysicsWorld::Impl::Sync(SyncMode mode) {
   syncingStep = mode == SyncMode::BeforeStep;
   ResolveDirty();
-  for (BodyNative* b : bodies) SyncBody(*b, mode);
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    if (i + PREFETCH_AHEAD < bodies.size()) {
+      const BodyNative* next = bodies[i + PREFETCH_AHEAD];
+      __builtin_prefetch(next->rb);
+      __builtin_prefetch(next->transform);
+      __builtin_prefetch(next->body.get());
+    }
+    SyncBody(*bodies[i], mode);
+  }
   if (mode == SyncMode::Teleports) {
     // Followers moved with their teleported bodies; fields wait for the step.
     for (ColliderNative* n : colliders)
       if (n->role == ColliderRole::Static) SyncCollider(*n, false);
   } else {
-    for (ColliderNative* n : colliders) {
+    for (size_t i = 0; i < colliders.size(); ++i) {
+      if (i + 2 * PREFETCH_AHEAD < colliders.size()) __builtin_prefetch(colliders[i + 2 * PREFETCH_AHEAD]->collider);
+      if (i + PREFETCH_AHEAD < colliders.size()) {
+        const Collider* next = colliders[i + PREFETCH_AHEAD]->collider;
+        __builtin_prefetch(&next->Owner());
+        __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
+      }
+      ColliderNative* n = colliders[i];
       ApplyColliderFields(*n);
       SyncCollider(*n, mode == SyncMode::BeforeStep);
     }
