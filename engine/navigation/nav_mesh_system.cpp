@@ -840,14 +840,15 @@ void NavMeshSystem::SeparateCornerWalkers() {
     cellOf[i] = cellZ(p.z) * nx + cellX(p.x);
   }
   // Walkers in order of cell, then of the agent list: by a counting pass over
-  // the cells when there are few, else by sorting the walkers (a sparse crowd
-  // on a large mesh would clear and sum a mostly empty grid every frame).
+  // the cells, or by sorting the walkers when the cells outnumber them so far
+  // that clearing and summing a mostly empty grid costs more than the sort.
   auto& byCell = _impl->byCell;
   auto& cellKey = _impl->cellKey;  // byCell's cells
   byCell.resize(walkers.size());
   cellKey.resize(walkers.size());
   const size_t cells = static_cast<size_t>(nx) * static_cast<size_t>(nz);
-  if (cells <= 4 * walkers.size()) {
+  constexpr size_t CELLS_PER_WALKER_TO_SORT = 64;
+  if (cells <= CELLS_PER_WALKER_TO_SORT * walkers.size()) {
     auto& start = _impl->cellStart;
     start.assign(cells + 1, 0);
     for (int c : cellOf) ++start[static_cast<size_t>(c) + 1];
