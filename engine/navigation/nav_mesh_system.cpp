@@ -843,13 +843,13 @@ void NavMeshSystem::SeparateCornerWalkers() {
   // the cells, or by sorting the walkers when the cells outnumber them so far
   // that clearing and summing a mostly empty grid costs more than the sort.
   auto& byCell = _impl->byCell;
-  auto& cellKey = _impl->cellKey;  // byCell's cells
+  auto& cellKey = _impl->cellKey;  // byCell's cells, when sorted
   byCell.resize(walkers.size());
-  cellKey.resize(walkers.size());
   const size_t cells = static_cast<size_t>(nx) * static_cast<size_t>(nz);
   constexpr size_t CELLS_PER_WALKER_TO_SORT = 64;
-  if (cells <= CELLS_PER_WALKER_TO_SORT * walkers.size()) {
-    auto& start = _impl->cellStart;
+  const bool counted = cells <= CELLS_PER_WALKER_TO_SORT * walkers.size();
+  auto& start = _impl->cellStart;  // counted: where each cell starts in byCell; sorted: each row
+  if (counted) {
     start.assign(cells + 1, 0);
     for (int c : cellOf) ++start[static_cast<size_t>(c) + 1];
     for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
@@ -858,18 +858,32 @@ void NavMeshSystem::SeparateCornerWalkers() {
     for (size_t i = 0; i < walkers.size(); ++i) {
       const auto k = static_cast<size_t>(cursor[static_cast<size_t>(cellOf[i])]++);
       byCell[k] = walkers[i];
-      cellKey[k] = cellOf[i];
     }
   } else {
     auto& order = _impl->order;
     order.resize(walkers.size());
+    cellKey.resize(walkers.size());
     for (size_t i = 0; i < walkers.size(); ++i) order[i] = {cellOf[i], static_cast<int>(i)};
     std::sort(order.begin(), order.end());
     for (size_t k = 0; k < order.size(); ++k) {
       byCell[k] = walkers[static_cast<size_t>(order[k].second)];
       cellKey[k] = order[k].first;
     }
+    // A row's walkers are few: its run is searched among them only.
+    start.assign(static_cast<size_t>(nz) + 1, 0);
+    for (int c : cellKey) ++start[static_cast<size_t>(c / nx) + 1];
+    for (size_t z = 1; z < start.size(); ++z) start[z] += start[z - 1];
   }
+  // The walkers in cells first..last of row z, as a range of byCell.
+  auto run = [&](int z, int first, int last) -> std::pair<size_t, size_t> {
+    if (counted) return {static_cast<size_t>(start[static_cast<size_t>(first)]),
+                         static_cast<size_t>(start[static_cast<size_t>(last) + 1])};
+    const auto rowBegin = cellKey.begin() + start[static_cast<size_t>(z)];
+    const auto rowEnd = cellKey.begin() + start[static_cast<size_t>(z) + 1];
+    const auto from = std::lower_bound(rowBegin, rowEnd, first);
+    return {static_cast<size_t>(from - cellKey.begin()),
+            static_cast<size_t>(std::upper_bound(from, rowEnd, last) - cellKey.begin())};
+  };
   auto bodyRadius = [](const NavMeshAgent& a) { return std::isfinite(a.radius) && a.radius > 0.0f ? a.radius : 0.05f; };
   auto bodyHeight = [](const NavMeshAgent& a) { return std::isfinite(a.height) && a.height > 0.0f ? a.height : 0.1f; };
   for (NavMeshAgent* a : walkers) {
@@ -879,9 +893,8 @@ void NavMeshSystem::SeparateCornerWalkers() {
     for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, nz - 1); ++z) {
       // The row's three cells are one run of byCell.
       const int first = z * nx + std::max(cx - 1, 0), last = z * nx + std::min(cx + 1, nx - 1);
-      const auto from = std::lower_bound(cellKey.begin(), cellKey.end(), first);
-      const auto to = std::upper_bound(from, cellKey.end(), last);
-      for (auto k = static_cast<size_t>(from - cellKey.begin()); k < static_cast<size_t>(to - cellKey.begin()); ++k) {
+      const auto [from, to] = run(z, first, last);
+      for (size_t k = from; k < to; ++k) {
         NavMeshAgent* b = byCell[k];
         if (b->_slot <= a->_slot) continue;  // each pair once
         detail::AgentCorners& v = b->_walk;
