@@ -27,12 +27,12 @@ namespace {
 // Every system the game uses, made before the scene loads, in the order of their slots.
 void CreateSystems(engine::World& world) {
   world.GetSystem<engine::GestureDispatcher>();
+  world.GetSystem<engine::Screen>();
   world.GetSystem<engine::StickInput>();
   world.GetSystem<engine::HttpSystem>();
   world.GetSystem<engine::PhysicsWorld>();
   world.GetSystem<engine::Resources>();
   world.GetSystem<engine::OutsideServices>();
-  world.GetSystem<engine::Screen>();
   world.GetSystem<engine::UiSystem>();
   world.GetSystem<engine::TweenSystem>();
   world.GetSystem<engine::NavMeshSystem>();

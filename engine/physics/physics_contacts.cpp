@@ -168,8 +168,7 @@ void PhysicsWorld::Impl::Deliver(const ContactEvent& e) {
       std::erase_if(components, [&](const Component* c) {
         return !(e.trigger ? ContactDispatch::WantsTriggers(*c) : ContactDispatch::WantsCollisions(*c));
       });
-      for (size_t i = 0; i < components.size(); ++i) {
-        Component* component = components[i];
+      for (Component* component : components) {
         if (!live()) return;
         if (!component->IsAlive()) continue;
         if (e.trigger) {

@@ -65,7 +65,7 @@ void PhysicsWorld::Impl::Sync(SyncMode mode) {
       if (i + PREFETCH_AHEAD < colliders.size()) {
         const Collider* next = colliders[i + PREFETCH_AHEAD]->collider;
         __builtin_prefetch(&next->Owner());
-        __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
+        __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);  // its fields past the first cache line
       }
       ColliderNative* n = colliders[i];
       ApplyColliderFields(*n);
