@@ -5,6 +5,7 @@
 // Objects are created through World (CreateObject, Instantiate) and destroyed
 // through World (Destroy at the end of the frame, DestroyImmediate at once).
 // A parent owns its children; the world owns the roots.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,27 @@
 namespace engine {
 
 class SceneObject;
+
+// dynamic_cast<T*>(c), remembered per concrete type: the answer (and where the T
+// sits in the object) is the same for every component of one type, while the
+// cast itself walks the class tree comparing type names, and fails for most of
+// an object's components. Per thread, so that worlds on other threads stay sound.
+template <class T>
+T* CastComponent(Component* c) {
+  static constexpr std::ptrdiff_t NOT_A_T = PTRDIFF_MIN;
+  struct Known {
+    const std::type_info* type;
+    std::ptrdiff_t offset;
+  };
+  static thread_local std::vector<Known> known;
+  const std::type_info* type = &typeid(*c);
+  char* base = reinterpret_cast<char*>(c);
+  for (const Known& k : known)
+    if (k.type == type) return k.offset == NOT_A_T ? nullptr : reinterpret_cast<T*>(base + k.offset);
+  T* t = dynamic_cast<T*>(c);
+  known.push_back({type, t ? reinterpret_cast<char*>(t) - base : NOT_A_T});
+  return t;
+}
 
 // Local position, rotation and scale relative to the parent; world values are
 // composed through the parent chain, and kept until something up the chain changes.
@@ -172,7 +194,7 @@ class SceneObject : public Object {
   T* GetComponent() const {
     for (const auto& c : _components)
       if (c->IsAlive())
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = CastComponent<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
@@ -180,7 +202,7 @@ class SceneObject : public Object {
     std::vector<T*> out;
     for (const auto& c : _components)
       if (c->IsAlive())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = CastComponent<T>(c.get())) out.push_back(t);
     return out;
   }
   // Depth first, self first; inactive objects only when asked.
@@ -219,7 +241,7 @@ class SceneObject : public Object {
     if (!includeInactive && !_activeInHierarchy) return;
     for (const auto& c : _components)
       if (c->IsAlive())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = CastComponent<T>(c.get())) out.push_back(t);
     for (const auto& ch : _children) ch->CollectInChildren(out, includeInactive);
   }
 

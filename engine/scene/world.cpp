@@ -360,7 +360,9 @@ void World::RunPhase(int index, void (*hook)(Component&)) {
   const std::vector<Component*>& entries = list.entries;
   for (size_t i = 0, n = entries.size(); i < n; ++i) {
     Component* c = entries[i];
-    if (c->IsAlive() && c->_enabled && c->_owner->_activeInHierarchy) hook(*c);
+    // OnEnable without OnDisable is "enabled and active" as far as hooks go, and
+    // reads the component alone: its object is elsewhere in memory.
+    if (c->IsAlive() && c->_enabledCalled) hook(*c);
   }
 }
 
