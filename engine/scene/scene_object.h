@@ -116,7 +116,12 @@ class Transform {
   friend class SceneObject;
   void Touch();
 
+  // The pose first, next to the owner pointer: most reads of a transform want
+  // only these, and the cached matrices below would push them to another line.
   SceneObject* _owner;
+  Vec3 _localPosition{0.0f};
+  Quat _localRotation = kIdentityQuat;
+  Vec3 _localScale{1.0f};
   // Clock value of the last local edit. Mutable: a reparenting done by World
   // directly is noticed (and stamped) on the next ChangedSince.
   mutable uint64_t _stamp = 0;
@@ -129,9 +134,6 @@ class Transform {
   mutable Mat4 _worldMatrix{1.0f};
   mutable Mat4 _worldInverse{1.0f};  // of _worldMatrix: a child's SetPosition inverts its parent's
   mutable Quat _worldRotation = kIdentityQuat;
-  Vec3 _localPosition{0.0f};
-  Quat _localRotation = kIdentityQuat;
-  Vec3 _localScale{1.0f};
 };
 
 class SceneObject : public Object {
@@ -246,6 +248,7 @@ class SceneObject : public Object {
   }
 
   World* _world;
+  SceneObject* _parent = nullptr;  // beside the transform, which reads it for every world pose
   Transform _transform;
   std::string _name;
   std::string _tag = "Untagged";
@@ -254,7 +257,6 @@ class SceneObject : public Object {
   bool _activeInHierarchy = false;  // set when the object joins the world's scene
   bool _inScene = false;            // attached under the world's roots
   bool _destroyPending = false;
-  SceneObject* _parent = nullptr;
   std::vector<std::unique_ptr<SceneObject>> _children;
   std::vector<std::unique_ptr<Component>> _components;
 };
