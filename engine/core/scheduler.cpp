@@ -8,18 +8,28 @@
 
 namespace engine {
 
+// A live owner counts its entry out; a dead owner's memory may be gone, and its
+// count no longer matters.
+bool Scheduler::Swept(bool cancelled, const LifeToken& life, Component* owner) {
+  if (!cancelled) return false;
+  if (life.alive) --owner->_scheduledEntries;
+  return true;
+}
+
 bool Scheduler::OwnerRunning(const std::shared_ptr<LifeToken>& life, const Component* owner) const {
   return life->alive && owner->Owner().ActiveInHierarchy();
 }
 
 void Scheduler::Invoke(Component& owner, float delay, std::function<void()> action, bool realtime) {
   const double now = realtime ? _time->RealTime() : _time->GameTime();
+  ++owner._scheduledEntries;
   _timers.push_back(std::make_shared<Timer>(Timer{_nextId++, owner.Life(), &owner, now + std::max(0.0f, delay),
                                                   realtime, 0.0f, {}, std::move(action), _time->FrameCount()}));
 }
 
 void Scheduler::InvokeRepeating(Component& owner, const std::string& name, float delay, float rate,
                                 std::function<void()> action) {
+  ++owner._scheduledEntries;
   _timers.push_back(std::make_shared<Timer>(Timer{_nextId++, owner.Life(), &owner,
                                                   _time->GameTime() + std::max(0.0f, delay), false,
                                                   // a non-positive rate is a single call (0 would spin)
@@ -28,16 +38,19 @@ void Scheduler::InvokeRepeating(Component& owner, const std::string& name, float
 }
 
 void Scheduler::CancelInvoke(const Component& owner, const std::string& name) {
+  if (owner._scheduledEntries == 0) return;
   for (auto& t : _timers)
     if (t->owner == &owner && t->life == owner.Life() && t->name == name) t->cancelled = true;
 }
 
 void Scheduler::CancelInvokes(const Component& owner) {
+  if (owner._scheduledEntries == 0) return;
   for (auto& t : _timers)
     if (t->owner == &owner && t->life == owner.Life()) t->cancelled = true;
 }
 
 bool Scheduler::IsInvoking(const Component& owner, const std::string& name) const {
+  if (owner._scheduledEntries == 0) return false;
   return std::any_of(_timers.begin(), _timers.end(), [&](const std::shared_ptr<Timer>& t) {
     return !t->cancelled && t->life->alive && t->owner == &owner && t->name == name;
   });
@@ -54,10 +67,12 @@ void Scheduler::StartRoutine(Component& owner, Routine routine) {
   e->wait = e->routine.Resume();
   if (e->routine.Done()) return;
   Arm(*e);
+  ++owner._scheduledEntries;
   _routines.push_back(std::move(e));
 }
 
 void Scheduler::StopRoutines(const Component& owner) {
+  if (owner._scheduledEntries == 0) return;
   for (auto& r : _routines)
     if (r->owner == &owner && r->life == owner.Life()) r->cancelled = true;
 }
@@ -92,14 +107,17 @@ void Scheduler::RunDue() {
   // Timers: collect what is due, run in (due, id) order. Actions may schedule or
   // cancel timers; new ones wait for a later frame, cancelled ones are skipped.
   std::vector<std::shared_ptr<Timer>> due;
+  // The owner is asked about only when its entry is due: deactivation and
+  // destruction cancel entries themselves, and asking reads two more objects.
   for (auto& t : _timers) {
     if (t->cancelled) continue;
+    const double now = t->realtime ? _time->RealTime() : _time->GameTime();
+    if (_time->FrameCount() <= t->scheduledFrame || now < t->due) continue;
     if (!OwnerRunning(t->life, t->owner)) {
       t->cancelled = true;
       continue;
     }
-    const double now = t->realtime ? _time->RealTime() : _time->GameTime();
-    if (_time->FrameCount() > t->scheduledFrame && now >= t->due) due.push_back(t);
+    due.push_back(t);
   }
   std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
     return a->due != b->due ? a->due < b->due : a->id < b->id;
@@ -114,7 +132,7 @@ void Scheduler::RunDue() {
     auto action = t->action;  // the action may cancel its own timer
     action();
   }
-  std::erase_if(_timers, [](const std::shared_ptr<Timer>& t) { return t->cancelled; });
+  std::erase_if(_timers, [](const std::shared_ptr<Timer>& t) { return Swept(t->cancelled, *t->life, t->owner); });
 
   // Routines, in order of start.
   const auto routines = _routines;
@@ -132,7 +150,8 @@ void Scheduler::RunDue() {
       Arm(*r);
     }
   }
-  std::erase_if(_routines, [](const std::shared_ptr<RoutineEntry>& r) { return r->cancelled; });
+  std::erase_if(_routines,
+                [](const std::shared_ptr<RoutineEntry>& r) { return Swept(r->cancelled, *r->life, r->owner); });
 }
 
 }  // namespace engine

@@ -62,6 +62,8 @@ class Scheduler {
     long waitFrame = 0;
     bool cancelled = false;
   };
+  // True for a cancelled entry, which leaves its list.
+  static bool Swept(bool cancelled, const LifeToken& life, Component* owner);
   bool OwnerRunning(const std::shared_ptr<LifeToken>& life, const Component* owner) const;
   void Arm(RoutineEntry& e);
   bool Ready(const RoutineEntry& e) const;

@@ -103,6 +103,7 @@ class Component : public Object {
   friend class SceneObject;
   friend class World;
   friend class ContactDispatch;
+  friend class Scheduler;
   SceneObject* _owner = nullptr;
   int _executionOrder = 0;
   uint64_t _sequence = 0;                 // registration order in its world, the tie-break of execution order
@@ -115,6 +116,9 @@ class Component : public Object {
   bool _startQueued = false;
   bool _destroyPending = false;
   bool _inWorldList = false;
+  // Timers and routines of its own in the world's scheduler, cancelled ones not
+  // yet swept included: most components have none, and cancelling those is free.
+  uint32_t _scheduledEntries = 0;
 };
 
 namespace detail {

@@ -124,3 +124,42 @@ TEST(Timers, RoutinesWaitInGameOrRealSeconds) {
   EXPECT_NEAR(at[0], 1.0, 1.5 * kFrame);
   EXPECT_NEAR(at[1], 1.5, 1.5 * kFrame);
 }
+
+// Finished, fired and cancelled entries of an owner leave the lists over several
+// frames; what it still has must stay reachable by every cancel and query.
+TEST(Timers, CancelsReachWhatIsLeftAfterTheOwnersOtherEntriesWentAway) {
+  World w;
+  auto* r = w.CreateObject("o")->AddComponent<Recorder>();
+  int once = 0, repeats = 0, resumed = 0;
+  r->Invoke(0.0f, [&] { ++once; });
+  r->InvokeRepeating("gone", 0.0f, 0.1f, [] {});
+  r->InvokeRepeating("kept", 0.0f, 0.1f, [&] { ++repeats; });
+  r->StartRoutine([]() -> engine::Routine { co_await engine::NextFrame{}; }());
+  r->StartRoutine([](int* counter) -> engine::Routine {
+    for (;;) {
+      co_await engine::NextFrame{};
+      ++*counter;
+    }
+  }(&resumed));
+  r->CancelInvoke("gone");
+  for (int i = 0; i < 12; ++i) w.Step(kFrame);
+  ASSERT_EQ(once, 1);
+  ASSERT_GT(repeats, 0);
+  EXPECT_TRUE(r->IsInvoking("kept"));
+  EXPECT_FALSE(r->IsInvoking("gone"));
+
+  const int repeatsBefore = repeats, resumedBefore = resumed;
+  r->CancelInvoke();
+  r->StopAllRoutines();
+  EXPECT_FALSE(r->IsInvoking("kept"));
+  for (int i = 0; i < 30; ++i) w.Step(kFrame);
+  EXPECT_EQ(repeats, repeatsBefore);
+  EXPECT_EQ(resumed, resumedBefore);
+  EXPECT_EQ(w.GetScheduler().PendingCount(), 0u);
+
+  // A new entry after all that is cancelled too.
+  r->InvokeRepeating("again", 0.0f, 0.1f, [&] { ++repeats; });
+  r->CancelInvoke("again");
+  for (int i = 0; i < 30; ++i) w.Step(kFrame);
+  EXPECT_EQ(repeats, repeatsBefore);
+}
