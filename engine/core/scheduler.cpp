@@ -23,6 +23,7 @@ bool Scheduler::OwnerRunning(const std::shared_ptr<LifeToken>& life, const Compo
 void Scheduler::Invoke(Component& owner, float delay, std::function<void()> action, bool realtime) {
   const double now = realtime ? _time->RealTime() : _time->GameTime();
   ++owner._scheduledEntries;
+  _timerOwners.push_back(&owner);
   _timers.push_back(std::make_shared<Timer>(Timer{_nextId++, owner.Life(), &owner, now + std::max(0.0f, delay),
                                                   realtime, 0.0f, {}, std::move(action), _time->FrameCount()}));
 }
@@ -30,6 +31,7 @@ void Scheduler::Invoke(Component& owner, float delay, std::function<void()> acti
 void Scheduler::InvokeRepeating(Component& owner, const std::string& name, float delay, float rate,
                                 std::function<void()> action) {
   ++owner._scheduledEntries;
+  _timerOwners.push_back(&owner);
   _timers.push_back(std::make_shared<Timer>(Timer{_nextId++, owner.Life(), &owner,
                                                   _time->GameTime() + std::max(0.0f, delay), false,
                                                   // a non-positive rate is a single call (0 would spin)
@@ -39,14 +41,17 @@ void Scheduler::InvokeRepeating(Component& owner, const std::string& name, float
 
 void Scheduler::CancelInvoke(const Component& owner, const std::string& name) {
   if (owner._scheduledEntries == 0) return;
-  for (auto& t : _timers)
-    if (t->owner == &owner && t->life == owner.Life() && t->name == name) t->cancelled = true;
+  for (size_t i = 0; i < _timers.size(); ++i) {
+    if (_timerOwners[i] != &owner) continue;
+    Timer& t = *_timers[i];
+    if (t.life == owner.Life() && t.name == name) t.cancelled = true;
+  }
 }
 
 void Scheduler::CancelInvokes(const Component& owner) {
   if (owner._scheduledEntries == 0) return;
-  for (auto& t : _timers)
-    if (t->owner == &owner && t->life == owner.Life()) t->cancelled = true;
+  for (size_t i = 0; i < _timers.size(); ++i)
+    if (_timerOwners[i] == &owner && _timers[i]->life == owner.Life()) _timers[i]->cancelled = true;
 }
 
 bool Scheduler::IsInvoking(const Component& owner, const std::string& name) const {
@@ -132,7 +137,17 @@ void Scheduler::RunDue() {
     auto action = t->action;  // the action may cancel its own timer
     action();
   }
-  std::erase_if(_timers, [](const std::shared_ptr<Timer>& t) { return Swept(t->cancelled, *t->life, t->owner); });
+  size_t kept = 0;
+  for (size_t i = 0; i < _timers.size(); ++i) {
+    if (Swept(_timers[i]->cancelled, *_timers[i]->life, _timers[i]->owner)) continue;
+    if (kept != i) {
+      _timerOwners[kept] = _timerOwners[i];
+      _timers[kept] = std::move(_timers[i]);
+    }
+    ++kept;
+  }
+  _timers.resize(kept);
+  _timerOwners.resize(kept);
 
   // Routines, in order of start.
   const auto routines = _routines;

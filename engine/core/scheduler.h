@@ -71,6 +71,8 @@ class Scheduler {
   const Time* _time;
   uint64_t _nextId = 1;
   std::vector<std::shared_ptr<Timer>> _timers;
+  // _timers[i]'s owner, packed: cancelling scans thousands of timers for one owner.
+  std::vector<const Component*> _timerOwners;
   std::vector<std::shared_ptr<RoutineEntry>> _routines;
 };
 
