@@ -135,10 +135,24 @@ void HerdHud::LateUpdate() {
   if (engine::Canvas* c = hud.Get()) c->SetEnabled(playing);
   if (engine::Canvas* c = indicators.Get()) c->SetEnabled(playing);
   if (playing) {
-    if (engine::Text* t = tLevel.Get()) t->text = Tr("LEVEL") + " " + std::to_string(CurrentLevel());
+    if (!_titleSet) {
+      if (engine::Text* t = tLevel.Get()) t->text = Tr("LEVEL") + " " + std::to_string(CurrentLevel());
+      _titleSet = true;
+      WatchTitleLanguage();
+    }
     UpdateBar(Herds());
+  } else {
+    _titleSet = false;
   }
   UpdateLabels();
+}
+
+void HerdHud::WatchTitleLanguage() {
+  QVManager* qv = qvManager();
+  I18nManager* i18n = qv ? qv->i18nManager() : nullptr;
+  if (!i18n || i18n == _titleLanguage.Get()) return;
+  _titleLanguage = engine::Ref<I18nManager>(i18n);
+  i18n->onChange.Subscribe(this, [this] { _titleSet = false; });
 }
 
 void HerdHud::UpdateBar(const std::vector<Herd>& herds) {

@@ -25,6 +25,7 @@ class Text;
 class Widget;
 }  // namespace engine
 class DinoLeader;
+class I18nManager;
 class Map;
 
 class LevelStats : public QVBehaviour {
@@ -99,6 +100,7 @@ class HerdHud : public QVBehaviour {
   void LateUpdate() override;
 
  private:
+  void WatchTitleLanguage();
   void UpdateBar(const std::vector<Herd>& herds);
   void UpdateLabels();
   engine::Camera* ViewCamera() const;
@@ -107,4 +109,8 @@ class HerdHud : public QVBehaviour {
   // Other world labels (the neutrals' values) switched off for the home title,
   // to switch on again once it is gone.
   std::vector<engine::Ref<engine::Text>> _underTitle;
+  // The level's title is set when a level starts and when the language changes:
+  // both live in the player's preferences, which no frame should have to read.
+  bool _titleSet = false;
+  engine::Ref<I18nManager> _titleLanguage;  // whose changes reset _titleSet
 };

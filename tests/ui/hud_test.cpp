@@ -23,6 +23,8 @@
 #include "herd/dino_follower.h"
 #include "herd/dino_leader.h"
 #include "powers/bonus_menu.h"
+#include "services/i18n_manager.h"
+#include "services/qv_manager.h"
 #include "ui/hud.h"
 #include "ui/menus.h"
 #include "ui/off_screen_indicator.h"
@@ -92,6 +94,13 @@ TEST_F(Level, TheHudListsEveryHerdInItsColourAndEachRivalMarkerCarriesItsCount) 
   EXPECT_TRUE(hud->hud->IsActiveAndEnabled());
   EXPECT_TRUE(hud->indicators->IsActiveAndEnabled());
   EXPECT_EQ(hud->tLevel->text, "LEVEL 1");
+  // The title follows a change of language during the level.
+  I18nManager* i18n = QVBehaviour::qvManager()->i18nManager();
+  ASSERT_TRUE(i18n);
+  i18n->NextLanguages();
+  Frames(1);
+  EXPECT_NE(i18n->GetString("LEVEL"), "LEVEL");
+  EXPECT_EQ(hud->tLevel->text, i18n->GetString("LEVEL") + " 1");
 
   const std::vector<DinoLeader*> rivals = Rivals();
   ASSERT_EQ(static_cast<int>(rivals.size()), game->map()->NbIA());
@@ -201,6 +210,7 @@ TEST_F(Level, WinAndLosePagesTellTheLevelAndWhatHappened) {
   })) << static_cast<int>(game->state());
   Frames(2);
   Play();
+  EXPECT_EQ(hud->tLevel->text, "LEVEL 2") << "the title names the level being played";
   Mine()->Lose();
   ASSERT_TRUE(Until([this] { return game->state() == States::Lose; }));
   const std::string lose = Summary("Game/UI/MenuLose/Summary");
