@@ -49,14 +49,17 @@ int Transform::ChildCount() const { return _owner->ChildCount(); }
 
 Transform& Transform::GetChild(int index) const { return _owner->Child(index).GetTransform(); }
 
-Mat4 Transform::LocalToWorld() const {
+Mat4 Transform::LocalToWorld() const { return WorldMatrix(); }
+
+const Mat4& Transform::WorldMatrix() const {
   if (_matrixToken != 0 && !ChangedSince(_matrixToken)) return _worldMatrix;
   _matrixToken = ChangeToken();
   Mat4 local = glm::translate(Mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
                glm::scale(Mat4(1.0f), _localScale);
-  if (const Transform* p = Parent()) local = p->LocalToWorld() * local;
+  if (const Transform* p = Parent()) local = p->WorldMatrix() * local;
   _worldMatrix = local;
-  return local;
+  _worldIdentity = local == Mat4(1.0f);
+  return _worldMatrix;
 }
 
 Vec3 Transform::Position() const {
@@ -100,14 +103,21 @@ void Transform::LookAt(const Vec3& worldPoint, const Vec3& up) {
   SetRotation(LookRotation(worldPoint - Position(), up));
 }
 
-Vec3 Transform::TransformPoint(const Vec3& local) const { return Vec3(LocalToWorld() * Vec4(local, 1.0f)); }
+// A container at the origin (the map holding every dinosaur) composes nothing:
+// its children's points pass through untouched.
+Vec3 Transform::TransformPoint(const Vec3& local) const {
+  const Mat4& m = WorldMatrix();
+  if (_worldIdentity) return local;
+  return Vec3(m * Vec4(local, 1.0f));
+}
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
   if (_inverseToken == 0 || ChangedSince(_inverseToken)) {
-    const Mat4 m = LocalToWorld();
+    const Mat4& m = WorldMatrix();
     _inverseToken = ChangeToken();
     _worldInverse = glm::inverse(m);
   }
+  if (_worldIdentity) return world;
   return Vec3(_worldInverse * Vec4(world, 1.0f));
 }
 

@@ -115,6 +115,8 @@ class Transform {
  private:
   friend class SceneObject;
   void Touch();
+  // The world matrix, composed again only when something up the chain changed.
+  const Mat4& WorldMatrix() const;
 
   // The pose first, next to the owner pointer: most reads of a transform want
   // only these, and the cached matrices below would push them to another line.
@@ -131,6 +133,7 @@ class Transform {
   mutable uint64_t _matrixToken = 0;
   mutable uint64_t _rotationToken = 0;
   mutable uint64_t _inverseToken = 0;
+  mutable bool _worldIdentity = true;  // _worldMatrix is exactly the identity
   mutable Mat4 _worldMatrix{1.0f};
   mutable Mat4 _worldInverse{1.0f};  // of _worldMatrix: a child's SetPosition inverts its parent's
   mutable Quat _worldRotation = kIdentityQuat;

@@ -144,3 +144,39 @@ TEST(TransformChange, NewObjectsAndObjectsCreatedUnderAParentReadAsChanged) {
 }
 
 }  // namespace
+
+// A container at the origin passes its children's points through; once it
+// moves, turns or scales, they follow it, and back at the origin they pass again.
+TEST(TransformChange, ChildrenOfAContainerAtTheOriginFollowItOnceItMoves) {
+  World world;
+  SceneObject* box = world.CreateObject("box");
+  SceneObject* item = world.CreateObject("item", box);
+  Transform& b = box->GetTransform();
+  Transform& t = item->GetTransform();
+  t.SetPosition(Vec3(1, 2, 3));
+  EXPECT_EQ(t.Position(), Vec3(1, 2, 3));
+  EXPECT_EQ(t.LocalPosition(), Vec3(1, 2, 3));
+
+  const std::vector<std::function<void()>> edits = {
+      [&] { b.SetPosition(Vec3(5, 0, -3)); },
+      [&] { b.SetEulerAngles(Vec3(0, 90, 0)); },
+      [&] { b.SetLocalScale(Vec3(2, 2, 2)); },
+  };
+  for (size_t i = 0; i < edits.size(); ++i) {
+    edits[i]();
+    const Vec3 composed = ComposedPosition(t);
+    EXPECT_LT(glm::length(t.Position() - composed), 1e-4f) << "edit " << i;
+    EXPECT_GT(glm::length(composed - Vec3(1, 2, 3)), 0.5f) << "edit " << i;
+    // A world write under the moved container lands where asked.
+    t.SetPosition(Vec3(-2, 1, 4));
+    EXPECT_LT(glm::length(t.Position() - Vec3(-2, 1, 4)), 1e-4f) << "edit " << i;
+    EXPECT_GT(glm::length(t.LocalPosition() - Vec3(-2, 1, 4)), 0.1f) << "edit " << i;
+    t.SetLocalPosition(Vec3(1, 2, 3));
+  }
+  b.SetPosition(Vec3(0));
+  b.SetRotation(engine::kIdentityQuat);
+  b.SetLocalScale(Vec3(1));
+  t.SetPosition(Vec3(7, 8, 9));
+  EXPECT_EQ(t.LocalPosition(), Vec3(7, 8, 9));
+  EXPECT_EQ(t.Position(), Vec3(7, 8, 9));
+}
