@@ -105,11 +105,14 @@ void Dino::RotateToward(float yAngle) {
 }
 
 void Dino::RotateToward(const engine::Vec3& target) {
+  if (!_isMoving) return;  // before the yaw, which costs a position and an arc tangent
   const engine::Vec3 p = GetTransform().Position();
   RotateToward(YawOfFlat(target.x - p.x, target.z - p.z));
 }
 
-void Dino::RotateAlong(const engine::Vec3& forward) { RotateToward(YawOfFlat(forward.x, forward.z)); }
+void Dino::RotateAlong(const engine::Vec3& forward) {
+  if (_isMoving) RotateToward(YawOfFlat(forward.x, forward.z));
+}
 
 void Dino::ResetSpeed() {
   if (engine::Rigidbody* rb = _rb.Get()) rb->SetVelocity(engine::Vec3(0.0f));
