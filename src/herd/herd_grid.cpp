@@ -67,14 +67,22 @@ bool Usable(const HerdGrid::Body& body) {
 // Herd-mates never touch as far as the physics goes.
 bool Mates(const HerdGrid::Body& x, const HerdGrid::Body& y) { return x.group != 0 && x.group == y.group; }
 
+// Most candidates of a crowded cell are plainly apart: no point of a shape is
+// farther than its bound from its midpoint, so the pair's gap is at least the
+// midpoints' distance less both bounds (a centimetre spare for rounding).
+constexpr float CANDIDATE_SPARE = HerdGrid::KEEP_GAP + 0.01f;
+
+engine::Vec3 Mid(const HerdGrid::Body& x) { return (x.a + x.b) * 0.5f; }
+float Bound(const HerdGrid::Body& x) { return 0.5f * glm::length(x.b - x.a) + x.radius; }
+
+bool PlainlyApart(const engine::Vec3& midX, float boundX, const engine::Vec3& midY, float boundY) {
+  const engine::Vec3 between = midX - midY;
+  const float limit = boundX + boundY + CANDIDATE_SPARE;
+  return glm::dot(between, between) > limit * limit;
+}
+
 // Reports the pair if the two shapes are within the keeping gap.
 void TestPair(const HerdGrid::Body& x, const HerdGrid::Body& y, engine::TouchReport& report) {
-  // Most candidates of a crowded cell are plainly apart: no point of a segment is
-  // farther than half its length from its midpoint (a centimetre spare for rounding).
-  const engine::Vec3 between = (x.a + x.b - y.a - y.b) * 0.5f;
-  const float apart = glm::length(between) - 0.5f * (glm::length(x.b - x.a) + glm::length(y.b - y.a)) -
-                      x.radius - y.radius;
-  if (apart > HerdGrid::KEEP_GAP + 0.01f) return;
   DVec3 cx, cy;
   ClosestPoints(DVec3(x.a), DVec3(x.b), DVec3(y.a), DVec3(y.b), cx, cy);
   const DVec3 closest = cx - cy;
@@ -85,6 +93,11 @@ void TestPair(const HerdGrid::Body& x, const HerdGrid::Body& y, engine::TouchRep
   const engine::Vec3 onY = engine::Vec3(cy) + normal * y.radius;
   const engine::Vec3 onX = engine::Vec3(cx) - normal * x.radius;
   report.Touching(*x.collider, *y.collider, gap <= HerdGrid::ENTER_GAP, (onX + onY) * 0.5f, normal);
+}
+
+// The same from the bodies alone.
+void TestCandidate(const HerdGrid::Body& x, const HerdGrid::Body& y, engine::TouchReport& report) {
+  if (!PlainlyApart(Mid(x), Bound(x), Mid(y), Bound(y))) TestPair(x, y, report);
 }
 
 }  // namespace
@@ -188,10 +201,12 @@ void HerdGrid::Pack(engine::World& world) {
   _cursor.assign(_cellStart.begin(), _cellStart.end() - 1);
   for (size_t i = 0; i < _bodies.size(); ++i) _scratch[_cursor[_cellOf[i]]++] = _bodies[i];
   _bodies.swap(_scratch);
+  _near.resize(_bodies.size());
+  for (size_t i = 0; i < _bodies.size(); ++i) _near[i] = Near{Mid(_bodies[i]), Bound(_bodies[i]), _bodies[i].group};
 }
 
 template <class F>
-void HerdGrid::ForEachInBox(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t first, F&& f) const {
+void HerdGrid::ForEachIndexInBox(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t first, F&& f) const {
   if (_bodies.empty()) return;
   // A shape is sorted by its midpoint: one reaching into the box lies within the widest reach of it.
   const int x0 = CellX(lo.x - _maxReach), x1 = CellX(hi.x + _maxReach);
@@ -199,18 +214,29 @@ void HerdGrid::ForEachInBox(const engine::Vec3& lo, const engine::Vec3& hi, uint
   for (int z = z0; z <= z1; ++z) {
     const uint32_t begin = std::max(_cellStart[static_cast<size_t>(z * _nx + x0)], first);
     const uint32_t end = _cellStart[static_cast<size_t>(z * _nx + x1) + 1];
-    for (uint32_t i = begin; i < end; ++i) f(_bodies[i]);
+    for (uint32_t i = begin; i < end; ++i) f(i);
   }
+}
+
+template <class F>
+void HerdGrid::ForEachInBox(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t first, F&& f) const {
+  ForEachIndexInBox(lo, hi, first, [&](uint32_t i) { f(_bodies[i]); });
 }
 
 template <class Visit>
 void HerdGrid::VisitSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask, Visit&& visit) const {
+  // The shape before its collider: the collider sits elsewhere in memory, and
+  // most candidates are out of reach anyway.
   auto test = [&](const Body& body) {
-    if (!(mask & engine::LayerBit(body.layer)) || !Usable(body)) return;  // gone since the packing
+    if (!(mask & engine::LayerBit(body.layer))) return;
     const double touch = static_cast<double>(radius) + body.radius;
-    if (PointSegmentDistanceSq(centre, body.a, body.b) <= touch * touch) visit(body);
+    if (PointSegmentDistanceSq(centre, body.a, body.b) <= touch * touch && Usable(body)) visit(body);  // gone since the packing?
   };
-  ForEachInBox(centre - engine::Vec3(radius), centre + engine::Vec3(radius), 0, test);
+  ForEachIndexInBox(centre - engine::Vec3(radius), centre + engine::Vec3(radius), 0, [&](uint32_t i) {
+    const Near& n = _near[i];
+    // (A negative radius is left to the exact test, which reads it as it always did.)
+    if (!(radius >= 0) || !PlainlyApart(centre, radius, n.mid, n.bound)) test(_bodies[i]);
+  });
   for (const Body& body : _large) test(body);
 }
 
@@ -242,19 +268,22 @@ void HerdGrid::FindTouching(engine::TouchReport& report) {
   // Packed just now, inside the step: every shape is alive and in the world.
   for (size_t i = 0; i < _bodies.size(); ++i) {
     const Body& x = _bodies[i];
-    const engine::Vec3 mid = (x.a + x.b) * 0.5f, reach(x.reach + KEEP_GAP);
-    ForEachInBox(mid - reach, mid + reach, static_cast<uint32_t>(i + 1), [&](const Body& y) {
-      if (!Mates(x, y)) TestPair(x, y, report);
+    const Near& nx = _near[i];
+    const engine::Vec3 reach(x.reach + KEEP_GAP);
+    ForEachIndexInBox(nx.mid - reach, nx.mid + reach, static_cast<uint32_t>(i + 1), [&](uint32_t j) {
+      const Near& ny = _near[j];
+      if (nx.group != 0 && nx.group == ny.group) return;  // mates
+      if (!PlainlyApart(nx.mid, nx.bound, ny.mid, ny.bound)) TestPair(x, _bodies[j], report);
     });
   }
   for (size_t k = 0; k < _large.size(); ++k) {
     const Body& x = _large[k];
-    const engine::Vec3 mid = (x.a + x.b) * 0.5f, reach(x.reach + KEEP_GAP);
+    const engine::Vec3 mid = Mid(x), reach(x.reach + KEEP_GAP);
     ForEachInBox(mid - reach, mid + reach, 0, [&](const Body& y) {
-      if (!Mates(x, y) && &y.collider->Owner() != &x.collider->Owner()) TestPair(x, y, report);
+      if (!Mates(x, y) && &y.collider->Owner() != &x.collider->Owner()) TestCandidate(x, y, report);
     });
     for (size_t m = k + 1; m < _large.size(); ++m)
-      if (!Mates(x, _large[m])) TestPair(x, _large[m], report);
+      if (!Mates(x, _large[m])) TestCandidate(x, _large[m], report);
   }
 }
 
@@ -265,7 +294,7 @@ void HerdGrid::FindTouchingOf(engine::Collider& collider, engine::TouchReport& r
   Body x;
   if (!Shape(collider, layer, x)) return;
   auto test = [&](const Body& y) {
-    if (y.collider != &collider && Usable(y)) TestPair(x, y, report);
+    if (y.collider != &collider && Usable(y)) TestCandidate(x, y, report);
   };
   const engine::Vec3 mid = (x.a + x.b) * 0.5f, reach(x.reach + KEEP_GAP);
   ForEachInBox(mid - reach, mid + reach, 0, test);

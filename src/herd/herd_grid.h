@@ -81,6 +81,8 @@ class HerdGrid : public engine::TouchSource {
   bool Shape(engine::Collider& c, int layer, Body& body) const;
   // Calls f(body) for the packed shapes (from index `first` on) that may reach into the box lo-hi.
   template <class F>
+  void ForEachIndexInBox(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t first, F&& f) const;  // f(index)
+  template <class F>
   void ForEachInBox(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t first, F&& f) const;
   template <class Visit>
   void VisitSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask, Visit&& visit) const;
@@ -95,6 +97,14 @@ class HerdGrid : public engine::TouchSource {
   uint64_t _packedVersion = ~uint64_t{0};
   // Packed shapes sorted by cell; _cellStart[c] .. _cellStart[c + 1] are cell c's.
   std::vector<Body> _bodies;
+  // What the pair search reads of each candidate, in _bodies' order: most of a
+  // crowded cell's candidates are rejected from these few bytes.
+  struct Near {
+    engine::Vec3 mid;  // the segment's midpoint
+    float bound;       // no point of the shape is farther from mid
+    uint32_t group;
+  };
+  std::vector<Near> _near;
   // Shapes reaching beyond a cell (a magnet's sphere), tested against all.
   std::vector<Body> _large;
   std::vector<uint32_t> _cellStart;
