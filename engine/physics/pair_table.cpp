@@ -1,71 +1,84 @@
 #include "engine/physics/pair_table.h"
 
 #include <algorithm>
+#include <array>
 
 namespace engine::physics_detail {
 
-namespace {
-size_t Hash(uint64_t k) {
-  k ^= k >> 33;
-  k *= 0xff51afd7ed558ccdULL;
-  k ^= k >> 33;
-  k *= 0xc4ceb9fe1a85ec53ULL;
-  k ^= k >> 33;
-  return static_cast<size_t>(k);
-}
-}  // namespace
-
 void PairTable::BeginStep() {
-  ++_step;
+  if (!_marks.empty()) {
+    std::sort(_marks.begin(), _marks.end());
+    _next.resize(_touching.size() + _marks.size());
+    std::merge(_touching.begin(), _touching.end(), _marks.begin(), _marks.end(), _next.begin());
+    _touching.swap(_next);
+    _marks.clear();
+  }
+  _touched.clear();
+  _state.clear();
   _touchingNow = 0;
+}
+
+void PairTable::Touch(uint64_t key, bool canEnter) {
+  _touched.push_back({key, static_cast<uint32_t>(_state.size())});
+  _state.push_back(canEnter ? CAN_ENTER : 0);
+}
+
+void PairTable::MarkTouching(uint64_t key) {
+  if (std::binary_search(_touching.begin(), _touching.end(), key)) return;
+  if (std::find(_marks.begin(), _marks.end(), key) != _marks.end()) return;
+  _marks.push_back(key);
+  ++_touchingNow;
 }
 
 void PairTable::Clear() {
-  _slots.clear();
-  _used = 0;
+  _touching.clear();
+  _marks.clear();
+  _touched.clear();
+  _state.clear();
   _touchingNow = 0;
 }
 
-void PairTable::Rebuild(size_t minimumCapacity) {
-  // Keep the pairs of this step and the previous one; older ones are gone.
-  size_t live = 0;
-  for (const Slot& s : _slots)
-    if (s.key != 0 && s.stamp + 1 >= _step) ++live;
-  size_t capacity = 64;
-  while (capacity < std::max(minimumCapacity, live * 4)) capacity *= 2;
-  _spare.assign(capacity, Slot{});
-  const size_t mask = capacity - 1;
-  for (const Slot& s : _slots) {
-    if (s.key == 0 || s.stamp + 1 < _step) continue;
-    size_t i = Hash(s.key) & mask;
-    while (_spare[i].key != 0) i = (i + 1) & mask;
-    _spare[i] = s;
+void PairTable::SortTouched() {
+  // Least significant byte first, each pass stable; bytes every key shares are skipped.
+  constexpr int BYTES = 8;
+  std::array<std::array<uint32_t, 256>, BYTES> counts{};
+  for (const Touched& t : _touched)
+    for (int d = 0; d < BYTES; ++d) ++counts[d][(t.key >> (8 * d)) & 0xff];
+  _sortScratch.resize(_touched.size());
+  for (int d = 0; d < BYTES; ++d) {
+    std::array<uint32_t, 256>& count = counts[d];
+    if (count[(_touched.front().key >> (8 * d)) & 0xff] == _touched.size()) continue;
+    uint32_t sum = 0;
+    for (uint32_t& c : count) {
+      const uint32_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (const Touched& t : _touched) _sortScratch[count[(t.key >> (8 * d)) & 0xff]++] = t;
+    _touched.swap(_sortScratch);
   }
-  _slots.swap(_spare);
-  _used = live;
 }
 
-PairTable::Mark PairTable::Touch(uint64_t key, bool canEnter) {
-  if ((_used + 1) * 2 > _slots.size()) Rebuild(_slots.size());
-  const size_t mask = _slots.size() - 1;
-  for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
-    Slot& s = _slots[i];
-    if (s.key == key) {
-      if (s.stamp == _step) return Mark::Touching;
-      const bool before = s.stamp + 1 == _step;
-      if (!before && !canEnter) return Mark::NotTouching;
-      s.stamp = _step;
-      ++_touchingNow;
-      return before ? Mark::Touching : Mark::Entered;
+void PairTable::Merge() {
+  _next.clear();
+  if (!_touched.empty()) SortTouched();
+  size_t p = 0;
+  for (size_t i = 0; i < _touched.size();) {
+    const uint64_t key = _touched[i].key;
+    while (p < _touching.size() && _touching[p] < key) ++p;
+    // Touching before, it keeps touching; else its first touch that can start it does.
+    bool touching = p < _touching.size() && _touching[p] == key;
+    for (; i < _touched.size() && _touched[i].key == key; ++i) {
+      uint8_t& state = _state[_touched[i].order];
+      if (!touching && (state & CAN_ENTER)) {
+        state |= STARTED;
+        touching = true;
+      }
     }
-    if (s.key == 0) {
-      if (!canEnter) return Mark::NotTouching;
-      s = {key, _step};
-      ++_used;
-      ++_touchingNow;
-      return Mark::Entered;
-    }
+    if (touching) _next.push_back(key);
   }
+  _touching.swap(_next);
+  _touchingNow = static_cast<int>(_touching.size());
 }
 
 }  // namespace engine::physics_detail

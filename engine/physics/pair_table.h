@@ -1,10 +1,11 @@
 #pragma once
-// Internal: which collider pairs touched in this physics step and the one
-// before, keyed by the two colliders' pair ids (never reused, never 0).
+// Internal: which collider pairs touched in the last physics step, keyed by the
+// two colliders' pair ids (never reused, never 0).
 //
-// Open addressing with linear probing. Entries of older steps are dropped when
-// the table is rebuilt, so once it has grown to the scene a step allocates
-// nothing and each lookup is one probe run.
+// A step's pass collects its touching pairs in the order found, then sorts
+// them and walks them alongside the last step's sorted pairs: thousands of
+// pairs a step cost a few sequential passes instead of a random lookup each.
+// Once the vectors have grown to the scene a step allocates nothing.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,35 +14,55 @@ namespace engine::physics_detail {
 
 class PairTable {
  public:
-  enum class Mark { NotTouching, Touching, Entered };
-
   static uint64_t Key(uint32_t a, uint32_t b) {
     return a < b ? (uint64_t{a} << 32) | b : (uint64_t{b} << 32) | a;
   }
 
-  // Starts a step: pairs marked from now on belong to it.
+  // Starts a step's pass: pairs touched from now on belong to it.
   void BeginStep();
   // Records a pair that has contact points in this step. A pair touching in the
   // previous step keeps touching; otherwise it starts only when `canEnter`
-  // (close enough). Entered means it started touching in this step; a pair
-  // marked twice in one step (several manifolds) enters at most once.
-  Mark Touch(uint64_t key, bool canEnter);
-  // Pairs touching in the current step.
+  // (close enough). A pair touched twice in one step (several manifolds)
+  // enters at most once, at the first touch that can start it.
+  void Touch(uint64_t key, bool canEnter);
+  // Ends the pass: calls entered(n) for each pair that started touching, in the
+  // order touched, n counting the pass's touches with `canEnter` (0, 1, ...).
+  template <class F>
+  void EndStep(F&& entered);
+  // Outside a pass: the pair counts as touching in the last step (it will not
+  // enter while it keeps touching).
+  void MarkTouching(uint64_t key);
+  // Pairs touching in the last step.
   int TouchingCount() const { return _touchingNow; }
   void Clear();
 
  private:
-  struct Slot {
-    uint64_t key = 0;  // 0: empty
-    uint32_t stamp = 0;  // last step in which the pair touched
+  struct Touched {
+    uint64_t key;
+    uint32_t order;  // in the pass
   };
-  void Rebuild(size_t minimumCapacity);
+  static constexpr uint8_t CAN_ENTER = 1, STARTED = 2;
+  // Sorts _touched by key, keeping the pass order among equal keys.
+  void SortTouched();
+  // Marks the touches that start their pair and makes _touching this step's pairs.
+  void Merge();
 
-  std::vector<Slot> _slots;
-  std::vector<Slot> _spare;  // rebuild buffer, kept to avoid allocating
-  size_t _used = 0;
-  uint32_t _step = 2;  // stamps 0 and 1 never mean "previous step"
+  std::vector<uint64_t> _touching;  // sorted, unique: the last step's pairs
+  std::vector<uint64_t> _marks;     // marked since, not in _touching
+  std::vector<uint64_t> _next;      // scratch: the step's pairs as merged
+  std::vector<Touched> _touched, _sortScratch;  // the pass's touches
+  std::vector<uint8_t> _state;      // per touch of the pass, in order: CAN_ENTER, STARTED
   int _touchingNow = 0;
 };
+
+template <class F>
+void PairTable::EndStep(F&& entered) {
+  Merge();
+  size_t n = 0;
+  for (const uint8_t state : _state) {
+    if (state & STARTED) entered(n);
+    n += state & CAN_ENTER;
+  }
+}
 
 }  // namespace engine::physics_detail

@@ -25,7 +25,7 @@ SceneObject& Collision::Other() const { return collider->Owner(); }
 
 void PhysicsWorld::Impl::CollectEnters() {
   pairs.BeginStep();
-  int entered = 0;
+  pendingEnters.clear();
   const int count = dispatcher.getNumManifolds();
   for (int i = 0; i < count; ++i) {
     const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -38,24 +38,35 @@ void PhysicsWorld::Impl::CollectEnters() {
     for (int k = 1; k < points; ++k)
       if (m->getContactPoint(k).getDistance() < m->getContactPoint(deepest).getDistance()) deepest = k;
     const btManifoldPoint& pt = m->getContactPoint(deepest);
-    if (pairs.Touch(PairTable::Key(a->id, b->id), pt.getDistance() <= ENTER_DISTANCE) != PairTable::Mark::Entered)
-      continue;
-    ++entered;
-    AddEnter(*a, *b, ToVec3((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
-             ToVec3(pt.m_normalWorldOnB));
+    TouchPair(*a, *b, pt.getDistance() <= ENTER_DISTANCE, [&] {
+      return PendingEnter{a, b, ToVec3((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
+                          ToVec3(pt.m_normalWorldOnB)};
+    });
   }
-  CollectReportedEnters(entered);
-  CollectOwnedEnters(entered);
+  CollectReportedEnters();
+  CollectOwnedEnters();
+  // The step's enters in the order their pairs were found.
+  int entered = 0;
+  pairs.EndStep([&](size_t n) {
+    const PendingEnter& e = pendingEnters[n];
+    AddEnter(*e.a, *e.b, e.point, e.normalOnB);
+    ++entered;
+  });
   lastEnters = entered;
 }
 
-void PhysicsWorld::Impl::CollectOwnedEnters(int& entered) {
+template <class Enter>
+void PhysicsWorld::Impl::TouchPair(const ColliderNative& a, const ColliderNative& b, bool close, Enter&& enter) {
+  pairs.Touch(PairTable::Key(a.id, b.id), close);
+  if (close) pendingEnters.push_back(enter());  // only a close pair may start
+}
+
+void PhysicsWorld::Impl::CollectOwnedEnters() {
   if (!touchSource || !ownedLayers) return;
   struct Near : TouchSource::Visitor {
     Impl* m = nullptr;
     btCollisionObject* other = nullptr;
     ColliderNative* otherNative = nullptr;
-    int entered = 0;
     void Visit(Collider& c) override {
       if (!c.InPhysicsWorld()) return;
       ColliderNative& n = PhysicsWorld::NativeOf(c);
@@ -79,11 +90,9 @@ void PhysicsWorld::Impl::CollectOwnedEnters(int& entered) {
       deepest.self = m->PlacedObject(n);
       m->dynamics.contactPairTest(deepest.self, other, deepest);
       if (!deepest.any) return;
-      if (m->pairs.Touch(PairTable::Key(n.id, otherNative->id), deepest.distance <= ENTER_DISTANCE) !=
-          PairTable::Mark::Entered)
-        return;
-      ++entered;
-      m->AddEnter(n, *otherNative, ToVec3(deepest.point), ToVec3(deepest.normalOnOther));
+      m->TouchPair(n, *otherNative, deepest.distance <= ENTER_DISTANCE, [&] {
+        return PendingEnter{&n, otherNative, ToVec3(deepest.point), ToVec3(deepest.normalOnOther)};
+      });
     }
   } near;
   near.m = this;
@@ -99,28 +108,23 @@ void PhysicsWorld::Impl::CollectOwnedEnters(int& entered) {
     near.otherNative = n;
     touchSource->ForEachNear(ToVec3(proxy->m_aabbMin), ToVec3(proxy->m_aabbMax), mask, near);
   }
-  entered += near.entered;
 }
 
-void PhysicsWorld::Impl::CollectReportedEnters(int& entered) {
+void PhysicsWorld::Impl::CollectReportedEnters() {
   if (!touchSource) return;
   struct Report : TouchReport {
     Impl* m = nullptr;
-    int entered = 0;
     void Touching(Collider& ca, Collider& cb, bool close, const Vec3& point, const Vec3& normalOnB) override {
       if (!ca.InPhysicsWorld() || !cb.InPhysicsWorld() || &ca == &cb) return;
       const ColliderNative& a = PhysicsWorld::NativeOf(ca);
       const ColliderNative& b = PhysicsWorld::NativeOf(cb);
       // The pair rules, mates included (the source need not leave them out).
       if (a.id == 0 || b.id == 0 || !PhysicsPairFilter::Rules(a, b)) return;
-      if (m->pairs.Touch(PairTable::Key(a.id, b.id), close) != PairTable::Mark::Entered) return;
-      ++entered;
-      m->AddEnter(a, b, point, normalOnB);
+      m->TouchPair(a, b, close, [&] { return PendingEnter{&a, &b, point, normalOnB}; });
     }
   } report;
   report.m = this;
   touchSource->FindTouching(report);
-  entered += report.entered;
 }
 
 void PhysicsWorld::Impl::AddEnter(const ColliderNative& a, const ColliderNative& b, const Vec3& point,
@@ -241,7 +245,7 @@ void PhysicsWorld::Impl::Regroup(ColliderNative& n, uint32_t group) {
     cache->addOverlappingPair(proxy, p);
     Touching t;
     dynamics.contactPairTest(o, other, t);
-    if (t.touching) pairs.Touch(PairTable::Key(n.id, m->id), true);
+    if (t.touching) pairs.MarkTouching(PairTable::Key(n.id, m->id));
   }
   regroupScratch.clear();
 }
@@ -257,7 +261,7 @@ void PhysicsWorld::Impl::MarkFormerMatesTouching(const ColliderNative& n, uint32
       if (!close || &ca != self->collider || !cb.InPhysicsWorld()) return;
       const ColliderNative& other = PhysicsWorld::NativeOf(cb);
       if (other.id == 0 || other.group != oldGroup || !PhysicsPairFilter::Rules(*self, other)) return;
-      m->pairs.Touch(PairTable::Key(self->id, other.id), true);
+      m->pairs.MarkTouching(PairTable::Key(self->id, other.id));
     }
   } report;
   report.m = this;

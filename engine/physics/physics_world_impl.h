@@ -29,6 +29,14 @@ struct PhysicsPairFilter : btOverlapFilterCallback {
   static bool Rules(const physics_detail::ColliderNative& a, const physics_detail::ColliderNative& b);
 };
 
+// A close pair of a step's pass, an enter if its pair started touching.
+struct PendingEnter {
+  const physics_detail::ColliderNative* a;
+  const physics_detail::ColliderNative* b;
+  Vec3 point;
+  Vec3 normalOnB;  // from b toward a
+};
+
 // An enter found by the manifold pass, delivered after the step.
 struct ContactEvent {
   Ref<Collider> a, b;
@@ -64,6 +72,7 @@ struct PhysicsWorld::Impl {
   std::vector<physics_detail::ColliderNative*> dirty;
   std::vector<physics_detail::BodyNative*> joining;  // registered, not yet in Bullet's world
   physics_detail::PairTable pairs;
+  std::vector<PendingEnter> pendingEnters;  // the step's pass, kept to avoid allocating
   std::vector<ContactEvent> events;
   TouchSource* touchSource = nullptr;
   LayerMask ownedLayers = 0;  // the source's own (see touch_source.h)
@@ -155,13 +164,18 @@ struct PhysicsWorld::Impl {
 
   // ---- contacts (physics_contacts.cpp) ----
   void CollectEnters();
+  // Records a pair touching in this step's pass; enter() gives its PendingEnter
+  // (asked only when `close`).
+  template <class Enter>
+  void TouchPair(const physics_detail::ColliderNative& a, const physics_detail::ColliderNative& b, bool close,
+                 Enter&& enter);
   // The touch source's pairs, as CollectEnters' own (after them).
-  void CollectReportedEnters(int& entered);
+  void CollectReportedEnters();
   // Records an enter of a and b, to be delivered after the step.
   void AddEnter(const physics_detail::ColliderNative& a, const physics_detail::ColliderNative& b, const Vec3& point,
                 const Vec3& normalOnB);
   // The pairs of owned colliders with Bullet's objects, as CollectEnters' own (after them).
-  void CollectOwnedEnters(int& entered);
+  void CollectOwnedEnters();
   void DeliverEnters();
   void Deliver(const ContactEvent& e);
 
