@@ -39,22 +39,31 @@ void PairTable::Clear() {
 }
 
 void PairTable::SortTouched() {
-  // Least significant byte first, each pass stable; bytes every key shares are skipped.
-  constexpr int BYTES = 8;
-  std::array<std::array<uint32_t, 256>, BYTES> counts{};
+  // Least significant byte first, each pass stable; only the bytes in which
+  // keys differ are sorted (pair ids fill two or three bytes of each half).
+  uint64_t any = 0, all = ~uint64_t{0};
+  for (const Touched& t : _touched) {
+    any |= t.key;
+    all &= t.key;
+  }
+  const uint64_t differing = any ^ all;
+  int shifts[8];
+  int passes = 0;
+  for (int shift = 0; shift < 64; shift += 8)
+    if ((differing >> shift) & 0xff) shifts[passes++] = shift;
+  std::array<std::array<uint32_t, 256>, 8> counts;
+  for (int p = 0; p < passes; ++p) counts[p].fill(0);
   for (const Touched& t : _touched)
-    for (int d = 0; d < BYTES; ++d) ++counts[d][(t.key >> (8 * d)) & 0xff];
+    for (int p = 0; p < passes; ++p) ++counts[p][(t.key >> shifts[p]) & 0xff];
   _sortScratch.resize(_touched.size());
-  for (int d = 0; d < BYTES; ++d) {
-    std::array<uint32_t, 256>& count = counts[d];
-    if (count[(_touched.front().key >> (8 * d)) & 0xff] == _touched.size()) continue;
+  for (int p = 0; p < passes; ++p) {
     uint32_t sum = 0;
-    for (uint32_t& c : count) {
+    for (uint32_t& c : counts[p]) {
       const uint32_t here = c;
       c = sum;
       sum += here;
     }
-    for (const Touched& t : _touched) _sortScratch[count[(t.key >> (8 * d)) & 0xff]++] = t;
+    for (const Touched& t : _touched) _sortScratch[counts[p][(t.key >> shifts[p]) & 0xff]++] = t;
     _touched.swap(_sortScratch);
   }
 }
