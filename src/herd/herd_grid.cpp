@@ -155,8 +155,23 @@ void HerdGrid::Pack(engine::World& world) {
   _packedVersion = _physics->ColliderVersion();
   _bodies.clear();
   _large.clear();
-  for (const engine::Ref<Dino>& ref : DinoRoster::Of(world).Live()) {
-    Dino* d = ref.Get();
+  const std::vector<engine::Ref<Dino>>& live = DinoRoster::Of(world).Live();
+  // The dinosaurs lie scattered in memory: each one's handle, component, object
+  // and collider are fetched a few dinosaurs ahead of their reading.
+  constexpr size_t HANDLE_AHEAD = 12, DINO_AHEAD = 8, PARTS_AHEAD = 4;
+  for (size_t i = 0; i < live.size(); ++i) {
+    if (i + HANDLE_AHEAD < live.size()) __builtin_prefetch(live[i + HANDLE_AHEAD].LifeTokenOf().get());
+    if (i + DINO_AHEAD < live.size())
+      if (const Dino* ahead = live[i + DINO_AHEAD].Get()) {
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+      }
+    if (i + PARTS_AHEAD < live.size())
+      if (const Dino* ahead = live[i + PARTS_AHEAD].Get()) {
+        __builtin_prefetch(&ahead->Owner());
+        if (const engine::Collider* c = ahead->OwnCollider()) __builtin_prefetch(c);
+      }
+    Dino* d = live[i].Get();
     engine::SceneObject& o = d->Owner();
     const int layer = o.Layer();
     if (layer == Layers::FOLLOWERS) {
