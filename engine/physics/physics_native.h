@@ -85,36 +85,38 @@ struct ColliderFields {
   }
 };
 
-struct ColliderNative {
+// Laid out by use: a step's pair filter and its sync of each collider read the
+// first cache line; the packing of a touch source reads the second.
+struct alignas(64) ColliderNative {
   explicit ColliderNative(Collider& c) : collider(&c) {}
 
   Collider* collider;
   Transform* transform = nullptr;  // the collider's object's, set while registered (one hop less per sync)
+  BodyNative* body = nullptr;  // the rigidbody it is attached to (BodyShape, Follower)
+  SceneObject* lastParent = nullptr;
   uint32_t id = 0;  // pair id of the current representation, 0 when none
   ColliderRole role = ColliderRole::None;
-  BodyNative* body = nullptr;  // the rigidbody it is attached to (BodyShape, Follower)
-  std::unique_ptr<btCollisionShape> shape;
-  std::unique_ptr<btCollisionObject> object;  // Static and Follower roles
-
-  ColliderFields seen;      // fields and scaled shape as last read
-  Vec3 scaledCenter{0.0f};  // centre times lossy scale, metres (object-local axes)
-  bool trigger = false;     // applied
   int layer = 0;            // applied; read by the pair filter
   uint32_t group = 0;       // applied; read by the pair filter
-  // Object pose as last synced (Static, Follower).
-  Vec3 lastPosition{0.0f};
-  Quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
-  SceneObject* lastParent = nullptr;
-  CachedPose pose;  // of `transform`
-  CachedScale scale;
-
-  int index = -1;  // in the world's collider list, -1 while unregistered
+  bool trigger = false;     // applied
   bool dirty = false;  // attachment must be resolved again
   bool invalidReported = false;
   bool extraSolidReported = false;
   bool badPoseReported = false;
   // An owned trigger's object is placed when a test needs it (see PlacedObject).
   bool placeStale = false;
+  int index = -1;  // in the world's collider list, -1 while unregistered
+
+  // Object pose as last synced (Static, Follower).
+  alignas(64) Vec3 lastPosition{0.0f};
+  Quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  Vec3 scaledCenter{0.0f};  // centre times lossy scale, metres (object-local axes)
+  ColliderFields seen;      // fields and scaled shape as last read
+
+  CachedPose pose;  // of `transform`
+  CachedScale scale;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;  // Static and Follower roles
 };
 
 // Fields of a rigidbody as last seen.

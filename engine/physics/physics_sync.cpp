@@ -39,6 +39,11 @@ std::string Name(const Rigidbody& rb) { return "Rigidbody on '" + rb.Owner().Nam
 // memory: the ones this many places ahead are fetched while one is read.
 constexpr size_t PREFETCH_AHEAD = 4;
 
+// The first `lines` cache lines of a native, which the sync reads whole.
+void PrefetchLines(const void* native, int lines) {
+  for (int k = 0; k < lines; ++k) __builtin_prefetch(static_cast<const char*>(native) + 64 * k);
+}
+
 }  // namespace
 
 // ---- whole passes ----
@@ -47,6 +52,7 @@ void PhysicsWorld::Impl::Sync(SyncMode mode) {
   syncingStep = mode == SyncMode::BeforeStep;
   ResolveDirty();
   for (size_t i = 0; i < bodies.size(); ++i) {
+    if (i + 2 * PREFETCH_AHEAD < bodies.size()) PrefetchLines(bodies[i + 2 * PREFETCH_AHEAD], 3);
     if (i + PREFETCH_AHEAD < bodies.size()) {
       const BodyNative* next = bodies[i + PREFETCH_AHEAD];
       __builtin_prefetch(next->rb);
@@ -61,6 +67,7 @@ void PhysicsWorld::Impl::Sync(SyncMode mode) {
       if (n->role == ColliderRole::Static) SyncCollider(*n, false);
   } else {
     for (size_t i = 0; i < colliders.size(); ++i) {
+      if (i + 4 * PREFETCH_AHEAD < colliders.size()) PrefetchLines(colliders[i + 4 * PREFETCH_AHEAD], 3);
       if (i + 2 * PREFETCH_AHEAD < colliders.size()) __builtin_prefetch(colliders[i + 2 * PREFETCH_AHEAD]->collider);
       if (i + PREFETCH_AHEAD < colliders.size()) {
         const Collider* next = colliders[i + PREFETCH_AHEAD]->collider;
