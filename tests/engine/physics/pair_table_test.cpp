@@ -78,7 +78,8 @@ TEST(PairTable, EntersOnceKeepsAndStopsByTheRules) {
   };
   for (const Case& c : cases) {
     PairTable table;
-    for (size_t s = 0; s < c.steps.size(); ++s) EXPECT_EQ(Step(table, c.steps[s]), c.entered[s]) << c.what << ", step " << s;
+    for (size_t s = 0; s < c.steps.size(); ++s)
+      EXPECT_EQ(Step(table, c.steps[s]), c.entered[s]) << c.what << ", step " << s;
   }
 }
 
