@@ -245,7 +245,8 @@ void HerdGrid::VisitSphere(const engine::Vec3& centre, float radius, engine::Lay
   auto test = [&](const Body& body) {
     if (!(mask & engine::LayerBit(body.layer))) return;
     const double touch = static_cast<double>(radius) + body.radius;
-    if (PointSegmentDistanceSq(centre, body.a, body.b) <= touch * touch && Usable(body)) visit(body);  // gone since the packing?
+    // Usable: not gone since the packing.
+    if (PointSegmentDistanceSq(centre, body.a, body.b) <= touch * touch && Usable(body)) visit(body);
   };
   ForEachIndexInBox(centre - engine::Vec3(radius), centre + engine::Vec3(radius), 0, [&](uint32_t i) {
     const Near& n = _near[i];
