@@ -217,7 +217,10 @@ void HerdGrid::Pack(engine::World& world) {
   for (size_t i = 0; i < _bodies.size(); ++i) _scratch[_cursor[_cellOf[i]]++] = _bodies[i];
   _bodies.swap(_scratch);
   _near.resize(_bodies.size());
-  for (size_t i = 0; i < _bodies.size(); ++i) _near[i] = Near{Mid(_bodies[i]), Bound(_bodies[i]), _bodies[i].group};
+  for (size_t i = 0; i < _bodies.size(); ++i) {
+    const Body& b = _bodies[i];
+    _near[i] = Near{Mid(b), Bound(b), b.radius, b.group};
+  }
 }
 
 template <class F>
@@ -241,19 +244,26 @@ void HerdGrid::ForEachInBox(const engine::Vec3& lo, const engine::Vec3& hi, uint
 template <class Visit>
 void HerdGrid::VisitSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask, Visit&& visit) const {
   // The shape before its collider: the collider sits elsewhere in memory, and
-  // most candidates are out of reach anyway.
-  auto test = [&](const Body& body) {
+  // most candidates are out of reach anyway. `sure`: plainly in reach.
+  auto test = [&](const Body& body, bool sure) {
     if (!(mask & engine::LayerBit(body.layer))) return;
     const double touch = static_cast<double>(radius) + body.radius;
-    // Usable: not gone since the packing.
-    if (PointSegmentDistanceSq(centre, body.a, body.b) <= touch * touch && Usable(body)) visit(body);
+    if (!sure && PointSegmentDistanceSq(centre, body.a, body.b) > touch * touch) return;
+    if (Usable(body)) visit(body);  // not gone since the packing
   };
   ForEachIndexInBox(centre - engine::Vec3(radius), centre + engine::Vec3(radius), 0, [&](uint32_t i) {
     const Near& n = _near[i];
     // (A negative radius is left to the exact test, which reads it as it always did.)
-    if (!(radius >= 0) || !PlainlyApart(centre, radius, n.mid, n.bound)) test(_bodies[i]);
+    if (!(radius >= 0)) return test(_bodies[i], false);
+    const engine::Vec3 between = centre - n.mid;
+    const float distanceSq = glm::dot(between, between);
+    const float far = radius + n.bound + CANDIDATE_SPARE;
+    if (distanceSq > far * far) return;
+    // The midpoint is on the segment: one this near it is in reach (the same spare for rounding).
+    const float near = radius + n.radius - CANDIDATE_SPARE;
+    test(_bodies[i], near > 0 && distanceSq < near * near);
   });
-  for (const Body& body : _large) test(body);
+  for (const Body& body : _large) test(body, false);
 }
 
 bool HerdGrid::OverlapSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask,

@@ -102,6 +102,7 @@ class HerdGrid : public engine::TouchSource {
   struct Near {
     engine::Vec3 mid;  // the segment's midpoint
     float bound;       // no point of the shape is farther from mid
+    float radius;
     uint32_t group;
   };
   std::vector<Near> _near;
