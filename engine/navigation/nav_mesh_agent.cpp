@@ -19,7 +19,9 @@ void NavMeshAgent::OnDestroy() {
   if (_system) _system->Unregister(*this);
 }
 
-bool NavMeshAgent::IsOnNavMesh() const { return _system && (_crowdIndex >= 0 || _walk.active); }
+bool NavMeshAgent::IsOnNavMesh() const { return _system && (_crowdIndex >= 0 || _system->WalksByCorners(*this)); }
+
+bool NavMeshAgent::WalksByCorners() const { return _system && _system->WalksByCorners(*this); }
 
 bool NavMeshAgent::HasPath() const { return _system && _system->HasPath(*this); }
 

@@ -57,7 +57,6 @@
 // velocity and destination. Every query and order below answers the same way
 // in both modes.
 #include <cstdint>
-#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/data/enum_bounds.h"
@@ -80,28 +79,8 @@ struct AgentCrowdConfig {
   bool operator==(const AgentCrowdConfig&) const = default;
 };
 
-// An agent walking by corners: where it is, and the corners left of its path.
-struct AgentCorners {
-  bool active = false;       // on the mesh, outside the crowd
-  bool planned = false;      // `corners` is the path of the current order
-  bool pending = false;      // an order waits for its plan
-  bool shortOfTarget = false;  // the search did not reach the destination's polygon
-  uint32_t ref = 0;          // polygon under `pos`
-  uint32_t targetRef = 0;    // polygon of the destination
-  Vec3 pos{0.0f};
-  Vec3 heading{0.0f, 0.0f, 1.0f};  // horizontal unit direction of the last move
-  float speed = 0.0f;        // along `heading` [m/s]
-  float wanted = 0.0f;       // the speed it aims for [m/s]
-  std::vector<Vec3> corners;  // the path's corners, its end last
-  std::vector<float> after;   // path length from corner i to the end
-  size_t next = 0;            // the corner it heads for; corners.size() at the end
-  int blockedFrames = 0;      // frames the mesh held it short of its step
-  bool crowdRefused = false;  // the crowd was full when it last asked; asks again when a slot frees
-  uint64_t stamp = 0;         // order of its pending order among all
-  Vec3 push{0.0f};            // this update's share of moving out of overlapped walkers [m]
-  float owedTime = 0.0f;      // game time not yet stepped (far walkers step on some frames only) [s]
-  float steppedTime = 0.0f;   // game time of this update's step, 0 when it skipped [s]
-};
+// An agent walking by corners (the system keeps one per enabled agent).
+struct AgentCorners;
 }  // namespace detail
 
 class NavMeshAgent : public Component {
@@ -174,7 +153,7 @@ class NavMeshAgent : public Component {
   bool IsStopped() const { return _stopped; }
   void SetStopped(bool stopped) { _stopped = stopped; }
   // Walking by corners now (on the mesh, outside the crowd).
-  bool WalksByCorners() const { return _walk.active; }
+  bool WalksByCorners() const;
 
  protected:
   void OnEnable() override;
@@ -187,7 +166,6 @@ class NavMeshAgent : public Component {
   NavMeshSystem* _system = nullptr;  // the world's, from the first enable on; systems outlive components
   int _slot = -1;                    // index in the system's list of enabled agents
   int _crowdIndex = -1;              // crowd slot, -1 while off the mesh
-  Vec3 _lastWritten{0.0f};           // object position the agent last wrote (or was placed at)
   Vec3 _lastPlacementTry{0.0f};      // object position of the last failed placement
   Vec3 _destination{0.0f};           // mapped onto the mesh
   Vec3 _requested{0.0f};             // as asked
@@ -197,7 +175,7 @@ class NavMeshAgent : public Component {
   bool _warnedConfig = false;         // a field out of range was reported
   bool _warnedFull = false;           // a full crowd was reported
   detail::AgentCrowdConfig _applied;  // what the crowd last received
-  detail::AgentCorners _walk;         // state while walking by corners
+  bool _crowdRefused = false;         // the crowd was full when it last asked; asks again when a slot frees
 };
 
 }  // namespace engine

@@ -59,18 +59,72 @@ double MsSince(std::chrono::steady_clock::time_point t) {
 
 // ---- [SECTION] helpers ----
 
+namespace detail {
+// An agent walking by corners: where it is, and the corners left of its path.
+// The fields the frame's passes touch on every walker come first.
+struct AgentCorners {
+  bool active = false;       // on the mesh, outside the crowd
+  bool planned = false;      // `corners` is the path of the current order
+  bool pending = false;      // an order waits for its plan
+  bool shortOfTarget = false;  // the search did not reach the destination's polygon
+  uint32_t ref = 0;          // polygon under `pos`
+  Vec3 pos{0.0f};
+  Vec3 push{0.0f};            // this update's share of moving out of overlapped walkers [m]
+  Vec3 heading{0.0f, 0.0f, 1.0f};  // horizontal unit direction of the last move
+  float speed = 0.0f;        // along `heading` [m/s]
+  float wanted = 0.0f;       // the speed it aims for [m/s]
+  float owedTime = 0.0f;      // game time not yet stepped (far walkers step on some frames only) [s]
+  float steppedTime = 0.0f;   // game time of this update's step, 0 when it skipped [s]
+  size_t next = 0;            // the corner it heads for; corners.size() at the end
+  int blockedFrames = 0;      // frames the mesh held it short of its step
+  uint32_t targetRef = 0;    // polygon of the destination
+  uint64_t stamp = 0;         // order of its pending order among all
+  std::vector<Vec3> corners;  // the path's corners, its end last
+  std::vector<float> after;   // path length from corner i to the end
+};
+}  // namespace detail
+
+namespace {
+
+// What the frame needs of one enabled agent besides its walk, by slot.
+struct AgentSlot {
+  // Registered agents are enabled, hence alive: Unregister runs in OnDisable,
+  // before any destruction. The object of a component never changes.
+  NavMeshAgent* agent = nullptr;
+  Transform* transform = nullptr;
+  Vec3 lastWritten{0.0f};  // object position the system last wrote (or placed it at)
+  // Of the current update, from pass 1 on: no component code runs in it, so
+  // only the system moves the objects meanwhile, and a root object only by
+  // its own writes.
+  Vec3 objectAt{0.0f};  // the object's position after pass 1, when `root`
+  bool root = false;    // the object has no parent
+  bool onMesh = false;
+  bool writesPosition = false, turns = false;  // updatePosition, updateRotation
+  bool hasDestination = false;
+  bool clamped = false;      // the configuration below was clamped
+  float turnRate = 0.0f;     // angularSpeed, at least 0 [deg/s]
+  float radius = 0.0f, height = 0.0f;  // as set (the push apart has its own fallbacks)
+  float maxSpeed = 0.0f, acceleration = 0.0f;  // clamped, 0 when stopped (walkers only)
+  float stop = 0.0f;         // stoppingDistance, at least 0 (walkers only)
+};
+
+}  // namespace
+
 struct NavMeshSystem::Impl {
   detail::DetourQueryPtr query;
   detail::DetourCrowdPtr crowd;
   dtQueryFilter filter;
   Vec3 meshMin{0.0f}, meshMax{0.0f};
   bool slotFreed = false;  // since the last retry of agents off the mesh
+  // By agent slot, beside NavMeshSystem::_agents.
+  std::vector<AgentSlot> slots;
+  std::vector<detail::AgentCorners> walks;
   // Scratch of the corner walkers' plans.
   std::vector<dtPolyRef> polys = std::vector<dtPolyRef>(MAX_PATH_POLYGONS);
   std::vector<float> points = std::vector<float>(static_cast<size_t>(MAX_PATH_POLYGONS + 2) * 3);
-  std::vector<std::pair<uint64_t, NavMeshAgent*>> pending;
-  // Scratch of the walkers' separation: the walkers sorted by grid cell.
-  std::vector<NavMeshAgent*> walkers, byCell;
+  std::vector<std::pair<uint64_t, int>> pending;  // (stamp, slot)
+  // Scratch of the walkers' separation: the walkers' slots, and sorted by grid cell.
+  std::vector<int> walkers, byCell;
   std::vector<int> cellOf, cellStart, cursor, cellKey;
   std::vector<std::pair<int, int>> order;  // (cell, walker) of a sparse crowd
 
@@ -157,7 +211,6 @@ NavMeshSystem::~NavMeshSystem() {
       a->_system = nullptr;
       a->_slot = -1;
       a->_crowdIndex = -1;
-      a->_walk.active = false;
     }
 }
 
@@ -354,6 +407,11 @@ void NavMeshSystem::Register(NavMeshAgent& agent) {
   agent._system = this;
   agent._slot = static_cast<int>(_agents.size());
   _agents.emplace_back(&agent);
+  AgentSlot slot;
+  slot.agent = &agent;
+  slot.transform = &agent.GetTransform();
+  _impl->slots.push_back(slot);
+  _impl->walks.emplace_back();
   agent._lastPlacementTry = agent.GetTransform().Position();
   Place(agent, agent._lastPlacementTry);
 }
@@ -365,10 +423,15 @@ void NavMeshSystem::Unregister(NavMeshAgent& agent) {
   const int slot = agent._slot;
   const int last = static_cast<int>(_agents.size()) - 1;
   if (slot != last) {
-    _agents[static_cast<size_t>(slot)] = _agents[static_cast<size_t>(last)];
-    if (NavMeshAgent* moved = _agents[static_cast<size_t>(slot)].Get()) moved->_slot = slot;
+    const auto to = static_cast<size_t>(slot), from = static_cast<size_t>(last);
+    _agents[to] = _agents[from];
+    _impl->slots[to] = _impl->slots[from];
+    _impl->walks[to] = std::move(_impl->walks[from]);
+    if (NavMeshAgent* moved = _agents[to].Get()) moved->_slot = slot;
   }
   _agents.pop_back();
+  _impl->slots.pop_back();
+  _impl->walks.pop_back();
   agent._slot = -1;
 }
 
@@ -384,10 +447,10 @@ bool NavMeshSystem::Place(NavMeshAgent& agent, const Vec3& position) {
   // A full crowd leaves the agent on corners when the crowd is for those near the focus only.
   if (!WantsCrowd(agent, onMesh, false) || (!JoinCrowd(agent, onMesh, false) && std::isfinite(_crowdRange)))
     StartCorners(agent, onMesh, ref);
-  if (agent._crowdIndex < 0 && !agent._walk.active) return false;
+  if (agent._crowdIndex < 0 && !Walk(agent).active) return false;
   Transform& t = agent.GetTransform();
   if (agent.updatePosition) t.SetPosition(AgentPosition(agent));
-  agent._lastWritten = t.Position();
+  _impl->slots[static_cast<size_t>(agent._slot)].lastWritten = t.Position();
   return true;
 }
 
@@ -408,7 +471,7 @@ bool NavMeshSystem::JoinCrowd(NavMeshAgent& agent, const Vec3& onMesh, bool keep
                  (std::isfinite(_crowdRange) ? "walks by corners meanwhile" : "stays off the mesh") +
                  ". Raise maxAgents in the map's navigation mesh settings");
     }
-    agent._walk.crowdRefused = true;
+    agent._crowdRefused = true;
     return false;
   }
   dtCrowdAgent* ag = crowd->getEditableAgent(index);
@@ -417,9 +480,9 @@ bool NavMeshSystem::JoinCrowd(NavMeshAgent& agent, const Vec3& onMesh, bool keep
     return false;
   }
   agent._crowdIndex = index;
-  agent._walk.crowdRefused = false;
+  agent._crowdRefused = false;
   if (keepOrder && agent._hasDestination) {
-    dtPolyRef target = agent._walk.targetRef;
+    dtPolyRef target = Walk(agent).targetRef;
     Vec3 nearest = agent._destination;
     float distance = 0;
     if (!target) target = _impl->FindNearest(agent._destination, INF, nearest, distance);
@@ -438,7 +501,7 @@ void NavMeshSystem::RemoveFromCrowd(NavMeshAgent& agent) {
 int NavMeshSystem::AgentsOnMesh() const {
   int n = 0;
   for (const auto& r : _agents)
-    if (const NavMeshAgent* a = r.Get(); a && (a->_crowdIndex >= 0 || a->_walk.active)) ++n;
+    if (const NavMeshAgent* a = r.Get(); a && (a->_crowdIndex >= 0 || Walk(*a).active)) ++n;
   return n;
 }
 
@@ -450,9 +513,9 @@ bool NavMeshSystem::SetDestination(NavMeshAgent& agent, const Vec3& target) {
   float distance = 0;
   const dtPolyRef ref = _impl->FindNearest(target, INF, nearest, distance);
   if (!ref) return false;
-  if (agent._walk.active) {
-    agent._walk.targetRef = ref;
-    QueuePlan(agent._walk);
+  if (detail::AgentCorners& w = Walk(agent); w.active) {
+    w.targetRef = ref;
+    QueuePlan(w);
   } else if (!_impl->crowd->requestMoveTarget(agent._crowdIndex, ref, Ptr(nearest))) {
     return false;
   }
@@ -472,8 +535,7 @@ bool NavMeshSystem::SetPath(NavMeshAgent& agent, const NavMeshPath& path) {
   }
   const Vec3 target = path._corners.back();
   const dtPolyRef endRef = path._polygons.back();
-  if (agent._walk.active) {
-    detail::AgentCorners& w = agent._walk;
+  if (detail::AgentCorners& w = Walk(agent); w.active) {
     w.targetRef = endRef;
     const auto it = std::find(path._polygons.begin(), path._polygons.end(), w.ref);
     if (it == path._polygons.end() || !CornersAlong(agent, &*it, static_cast<int>(path._polygons.end() - it), target)) {
@@ -521,9 +583,10 @@ bool NavMeshSystem::SetPath(NavMeshAgent& agent, const NavMeshPath& path) {
 void NavMeshSystem::ResetPath(NavMeshAgent& agent) {
   agent._hasDestination = false;
   agent._orderPartial = false;
-  if (agent._walk.active) {
-    agent._walk.planned = agent._walk.pending = false;
-    agent._walk.corners.clear();
+  if (agent._slot < 0) return;  // disabled: neither in the crowd nor walking
+  if (detail::AgentCorners& w = Walk(agent); w.active) {
+    w.planned = w.pending = false;
+    w.corners.clear();
     return;
   }
   if (agent._crowdIndex < 0) return;
@@ -547,12 +610,12 @@ bool NavMeshSystem::Warp(NavMeshAgent& agent, const Vec3& position) {
 }
 
 bool NavMeshSystem::HasPath(const NavMeshAgent& agent) const {
-  if (agent._walk.active) return agent._walk.planned && !agent._walk.pending;
+  if (const detail::AgentCorners& w = Walk(agent); w.active) return w.planned && !w.pending;
   return agent._crowdIndex >= 0 && _impl->crowd->getAgent(agent._crowdIndex)->targetState == DT_CROWDAGENT_TARGET_VALID;
 }
 
 bool NavMeshSystem::PathPending(const NavMeshAgent& agent) const {
-  if (agent._walk.active) return agent._walk.pending;
+  if (const detail::AgentCorners& w = Walk(agent); w.active) return w.pending;
   if (agent._crowdIndex < 0) return false;
   const unsigned char s = _impl->crowd->getAgent(agent._crowdIndex)->targetState;
   return s == DT_CROWDAGENT_TARGET_REQUESTING || s == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
@@ -562,7 +625,7 @@ bool NavMeshSystem::PathPending(const NavMeshAgent& agent) const {
 NavMeshPathStatus NavMeshSystem::PathStatus(const NavMeshAgent& agent) const {
   if (!HasPath(agent)) return NavMeshPathStatus::Invalid;
   const NavMeshBuildSettings& s = _mesh->Settings();
-  const bool shortOfTarget = agent._walk.active ? agent._walk.shortOfTarget
+  const bool shortOfTarget = Walk(agent).active ? Walk(agent).shortOfTarget
                                                 : _impl->crowd->getAgent(agent._crowdIndex)->corridor.getLastPoly() !=
                                                       _impl->crowd->getAgent(agent._crowdIndex)->targetRef;
   const bool mappedAway = Horizontal(agent._destination, agent._requested) > s.agentRadius + s.cellSize ||
@@ -571,9 +634,8 @@ NavMeshPathStatus NavMeshSystem::PathStatus(const NavMeshAgent& agent) const {
 }
 
 Vec3 NavMeshSystem::SteeringTarget(const NavMeshAgent& agent) const {
-  if (agent._walk.active) {
-    const detail::AgentCorners& w = agent._walk;
-    if (HasPath(agent) && w.next < w.corners.size()) return w.corners[w.next];
+  if (const detail::AgentCorners& w = Walk(agent); w.active) {
+    if (w.planned && !w.pending && w.next < w.corners.size()) return w.corners[w.next];  // HasPath
     return agent._hasDestination ? agent._destination : w.pos;
   }
   if (agent._crowdIndex < 0) return agent.GetTransform().Position();
@@ -584,14 +646,14 @@ Vec3 NavMeshSystem::SteeringTarget(const NavMeshAgent& agent) const {
 }
 
 Vec3 NavMeshSystem::Velocity(const NavMeshAgent& agent, bool desired) const {
-  if (agent._walk.active) return agent._walk.heading * (desired ? agent._walk.wanted : agent._walk.speed);
+  if (const detail::AgentCorners& w = Walk(agent); w.active) return w.heading * (desired ? w.wanted : w.speed);
   if (agent._crowdIndex < 0) return Vec3(0.0f);
   const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
   return ToVec3(desired ? ag->nvel : ag->vel);
 }
 
 Vec3 NavMeshSystem::AgentPosition(const NavMeshAgent& agent) const {
-  if (agent._walk.active) return agent._walk.pos;
+  if (const detail::AgentCorners& w = Walk(agent); w.active) return w.pos;
   if (agent._crowdIndex < 0) return agent.GetTransform().Position();
   return ToVec3(_impl->crowd->getAgent(agent._crowdIndex)->npos);
 }
@@ -599,8 +661,7 @@ Vec3 NavMeshSystem::AgentPosition(const NavMeshAgent& agent) const {
 float NavMeshSystem::RemainingDistance(const NavMeshAgent& agent) const {
   if (PathPending(agent)) return INF;
   if (!HasPath(agent)) return 0.0f;
-  if (agent._walk.active) {
-    const detail::AgentCorners& w = agent._walk;
+  if (const detail::AgentCorners& w = Walk(agent); w.active) {
     return w.next < w.corners.size() ? glm::length(w.corners[w.next] - w.pos) + w.after[w.next] : 0.0f;
   }
   const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
@@ -618,6 +679,17 @@ float NavMeshSystem::RemainingDistance(const NavMeshAgent& agent) const {
 }
 
 // ---- [SECTION] corner walkers ----
+
+bool NavMeshSystem::WalksByCorners(const NavMeshAgent& agent) const { return Walk(agent).active; }
+
+detail::AgentCorners& NavMeshSystem::Walk(const NavMeshAgent& agent) {
+  return _impl->walks[static_cast<size_t>(agent._slot)];
+}
+
+const detail::AgentCorners& NavMeshSystem::Walk(const NavMeshAgent& agent) const {
+  static const detail::AgentCorners none;  // of an agent that is not registered
+  return agent._slot >= 0 && agent._system == this ? _impl->walks[static_cast<size_t>(agent._slot)] : none;
+}
 
 void NavMeshSystem::SetCrowdRange(float range) { _crowdRange = range >= 0.0f ? range : 0.0f; }
 
@@ -641,7 +713,7 @@ void NavMeshSystem::QueuePlan(detail::AgentCorners& w) {
 }
 
 void NavMeshSystem::StartCorners(NavMeshAgent& agent, const Vec3& onMesh, uint32_t ref) {
-  detail::AgentCorners& w = agent._walk;
+  detail::AgentCorners& w = Walk(agent);
   w.active = true;
   w.planned = w.pending = w.shortOfTarget = false;
   w.ref = ref;
@@ -659,14 +731,14 @@ void NavMeshSystem::StartCorners(NavMeshAgent& agent, const Vec3& onMesh, uint32
 }
 
 void NavMeshSystem::LeaveCorners(NavMeshAgent& agent) {
-  detail::AgentCorners& w = agent._walk;
+  detail::AgentCorners& w = Walk(agent);
   w.active = w.planned = w.pending = false;
   w.corners.clear();
   w.after.clear();
 }
 
 bool NavMeshSystem::CornersAlong(NavMeshAgent& agent, const uint32_t* polys, int count, const Vec3& end) {
-  detail::AgentCorners& w = agent._walk;
+  detail::AgentCorners& w = Walk(agent);
   w.planned = false;
   w.corners.clear();
   w.after.clear();
@@ -689,7 +761,7 @@ bool NavMeshSystem::CornersAlong(NavMeshAgent& agent, const uint32_t* polys, int
 }
 
 void NavMeshSystem::PlanCorners(NavMeshAgent& agent) {
-  detail::AgentCorners& w = agent._walk;
+  detail::AgentCorners& w = Walk(agent);
   w.pending = false;
   if (!agent._hasDestination) return;
   int count = 0;
@@ -715,7 +787,7 @@ void NavMeshSystem::CrowdToCorners(NavMeshAgent& agent) {
   const dtPolyRef targetRef = ag->targetRef;
   RemoveFromCrowd(agent);
   StartCorners(agent, pos, ref);
-  detail::AgentCorners& w = agent._walk;
+  detail::AgentCorners& w = Walk(agent);
   const float speed = std::hypot(vel.x, vel.z);
   if (speed > 1e-4f) {
     w.heading = Vec3(vel.x / speed, 0.0f, vel.z / speed);
@@ -733,7 +805,7 @@ void NavMeshSystem::CrowdToCorners(NavMeshAgent& agent) {
 }
 
 void NavMeshSystem::CornersToCrowd(NavMeshAgent& agent) {
-  detail::AgentCorners& w = agent._walk;
+  detail::AgentCorners& w = Walk(agent);
   if (!JoinCrowd(agent, w.pos, true)) return;
   dtCrowdAgent* ag = _impl->crowd->getEditableAgent(agent._crowdIndex);
   const Vec3 vel = w.heading * w.speed;
@@ -742,24 +814,22 @@ void NavMeshSystem::CornersToCrowd(NavMeshAgent& agent) {
   LeaveCorners(agent);
 }
 
-void NavMeshSystem::StepCorners(NavMeshAgent& a, float dt) {
-  detail::AgentCorners& w = a._walk;
-  bool clamped = false;
-  const detail::AgentCrowdConfig c = Clamp(a, a._stopped, clamped);
-  if (clamped && !a._warnedConfig) {
-    a._warnedConfig = true;
-    WarnClamped(a);
+void NavMeshSystem::StepCorners(int slot, float dt) {
+  const AgentSlot& s = _impl->slots[static_cast<size_t>(slot)];
+  detail::AgentCorners& w = _impl->walks[static_cast<size_t>(slot)];
+  if (s.clamped && !s.agent->_warnedConfig) {
+    s.agent->_warnedConfig = true;
+    WarnClamped(*s.agent);
   }
   // An agent keeps walking its last path while a new order waits for its plan, as in the crowd.
   const bool walking = w.planned && w.next < w.corners.size();
   w.wanted = 0.0f;
   if (walking) {
     // The fastest speed from which it can still brake to a stop at the end (or stoppingDistance before it).
-    const float stop = std::isfinite(a.stoppingDistance) ? std::max(0.0f, a.stoppingDistance) : 0.0f;
-    const float left = glm::length(w.corners[w.next] - w.pos) + w.after[w.next] - stop;
-    if (left > 0.0f) w.wanted = std::min(c.maxSpeed, std::sqrt(2.0f * c.acceleration * left));
+    const float left = glm::length(w.corners[w.next] - w.pos) + w.after[w.next] - s.stop;
+    if (left > 0.0f) w.wanted = std::min(s.maxSpeed, std::sqrt(2.0f * s.acceleration * left));
   }
-  const float change = c.acceleration * dt;
+  const float change = s.acceleration * dt;
   w.speed = w.speed < w.wanted ? std::min(w.wanted, w.speed + change) : std::max(w.wanted, w.speed - change);
   float step = w.speed * dt;
   const Vec3 push = w.push;
@@ -807,7 +877,7 @@ void NavMeshSystem::StepCorners(NavMeshAgent& a, float dt) {
   w.pos = next;
   if (!blocked || !walking) {
     w.blockedFrames = 0;
-  } else if (++w.blockedFrames >= BLOCKED_REPLAN_FRAMES && a._hasDestination && !w.pending) {
+  } else if (++w.blockedFrames >= BLOCKED_REPLAN_FRAMES && s.hasDestination && !w.pending) {
     w.blockedFrames = 0;
     QueuePlan(w);
   }
@@ -817,14 +887,16 @@ void NavMeshSystem::SeparateCornerWalkers() {
   // Walkers sorted into a uniform grid of cells as wide as the widest body
   // (counting sort), then every pair of neighbours that overlap moves apart,
   // each by half the overlap.
-  auto& walkers = _impl->walkers;
+  const auto& slots = _impl->slots;
+  auto& walks = _impl->walks;
+  auto& walkers = _impl->walkers;  // slots, in order
   walkers.clear();
   float widest = 0.0f;
-  for (const auto& r : _agents)
-    if (NavMeshAgent* a = r.Get(); a && a->_walk.active) {
-      a->_walk.push = Vec3(0.0f);  // a far walker that skips its step takes the newest push only
-      walkers.push_back(a);
-      if (std::isfinite(a->radius)) widest = std::max(widest, a->radius);
+  for (size_t i = 0; i < walks.size(); ++i)
+    if (walks[i].active) {
+      walks[i].push = Vec3(0.0f);  // a far walker that skips its step takes the newest push only
+      walkers.push_back(static_cast<int>(i));
+      if (std::isfinite(slots[i].radius)) widest = std::max(widest, slots[i].radius);
     }
   if (walkers.size() < 2) return;
   const float cell = std::max(2.0f * widest, 0.5f);
@@ -836,11 +908,11 @@ void NavMeshSystem::SeparateCornerWalkers() {
   auto& cellOf = _impl->cellOf;
   cellOf.resize(walkers.size());
   for (size_t i = 0; i < walkers.size(); ++i) {
-    const Vec3& p = walkers[i]->_walk.pos;
+    const Vec3& p = walks[static_cast<size_t>(walkers[i])].pos;
     cellOf[i] = cellZ(p.z) * nx + cellX(p.x);
   }
-  // Walkers in order of cell, then of the agent list: by a counting pass over
-  // the cells, or by sorting the walkers when the cells outnumber them so far
+  // Walkers in order of cell, then of slot: by a counting pass over the
+  // cells, or by sorting the walkers when the cells outnumber them so far
   // that clearing and summing a mostly empty grid costs more than the sort.
   auto& byCell = _impl->byCell;
   auto& cellKey = _impl->cellKey;  // byCell's cells, when sorted
@@ -884,22 +956,24 @@ void NavMeshSystem::SeparateCornerWalkers() {
     return {static_cast<size_t>(from - cellKey.begin()),
             static_cast<size_t>(std::upper_bound(from, rowEnd, last) - cellKey.begin())};
   };
-  auto bodyRadius = [](const NavMeshAgent& a) { return std::isfinite(a.radius) && a.radius > 0.0f ? a.radius : 0.05f; };
-  auto bodyHeight = [](const NavMeshAgent& a) { return std::isfinite(a.height) && a.height > 0.0f ? a.height : 0.1f; };
-  for (NavMeshAgent* a : walkers) {
-    detail::AgentCorners& w = a->_walk;
-    const float ra = bodyRadius(*a);
+  auto bodyRadius = [](const AgentSlot& a) { return std::isfinite(a.radius) && a.radius > 0.0f ? a.radius : 0.05f; };
+  auto bodyHeight = [](const AgentSlot& a) { return std::isfinite(a.height) && a.height > 0.0f ? a.height : 0.1f; };
+  for (const int a : walkers) {
+    detail::AgentCorners& w = walks[static_cast<size_t>(a)];
+    const AgentSlot& sa = slots[static_cast<size_t>(a)];
+    const float ra = bodyRadius(sa);
     const int cx = cellX(w.pos.x), cz = cellZ(w.pos.z);
     for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, nz - 1); ++z) {
       // The row's three cells are one run of byCell.
       const int first = z * nx + std::max(cx - 1, 0), last = z * nx + std::min(cx + 1, nx - 1);
       const auto [from, to] = run(z, first, last);
       for (size_t k = from; k < to; ++k) {
-        NavMeshAgent* b = byCell[k];
-        if (b->_slot <= a->_slot) continue;  // each pair once
-        detail::AgentCorners& v = b->_walk;
-        if (std::abs(w.pos.y - v.pos.y) > 0.5f * (bodyHeight(*a) + bodyHeight(*b))) continue;
-        const float reach = ra + bodyRadius(*b);
+        const int b = byCell[k];
+        if (b <= a) continue;  // each pair once
+        detail::AgentCorners& v = walks[static_cast<size_t>(b)];
+        const AgentSlot& sb = slots[static_cast<size_t>(b)];
+        if (std::abs(w.pos.y - v.pos.y) > 0.5f * (bodyHeight(sa) + bodyHeight(sb))) continue;
+        const float reach = ra + bodyRadius(sb);
         Vec3 apart(w.pos.x - v.pos.x, 0.0f, w.pos.z - v.pos.z);
         const float d = glm::length(apart);
         if (d >= reach) continue;
@@ -913,35 +987,21 @@ void NavMeshSystem::SeparateCornerWalkers() {
   }
 }
 
-void NavMeshSystem::MoveCornerWalkers(float dt, NavMeshFrameStats& stats) {
+void NavMeshSystem::PlanAndSeparate(NavMeshFrameStats& stats) {
   // Plans, oldest orders first, at most MAX_PLANS_PER_UPDATE.
   auto& pending = _impl->pending;
   pending.clear();
-  for (const auto& r : _agents)
-    if (NavMeshAgent* a = r.Get(); a && a->_walk.active && a->_walk.pending) pending.emplace_back(a->_walk.stamp, a);
+  const auto& walks = _impl->walks;
+  for (size_t i = 0; i < walks.size(); ++i)
+    if (walks[i].active && walks[i].pending) pending.emplace_back(walks[i].stamp, static_cast<int>(i));
   const size_t plans = std::min(pending.size(), static_cast<size_t>(MAX_PLANS_PER_UPDATE));
   std::partial_sort(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(plans), pending.end(),
                     [](const auto& x, const auto& y) { return x.first < y.first; });
-  for (size_t i = 0; i < plans; ++i) PlanCorners(*pending[i].second);
+  for (size_t i = 0; i < plans; ++i) PlanCorners(*_impl->slots[static_cast<size_t>(pending[i].second)].agent);
   stats.plans = static_cast<int>(plans);
   stats.plansWaiting = static_cast<int>(pending.size() - plans);
 
   SeparateCornerWalkers();
-  ++_stepClock;
-  const float farRange = _focusValid && std::isfinite(_crowdRange) ? FAR_RANGE_FACTOR * _crowdRange : INF;
-  for (const auto& r : _agents) {
-    NavMeshAgent* a = r.Get();
-    if (!a || !a->_walk.active) continue;
-    detail::AgentCorners& w = a->_walk;
-    w.owedTime += dt;
-    w.steppedTime = 0.0f;
-    // Far walkers take turns by slot, so that each update steps a third of them.
-    const bool far = Horizontal(w.pos, _focus) > farRange;
-    if (far && (_stepClock + static_cast<uint64_t>(a->_slot)) % FAR_STEP_FRAMES != 0) continue;
-    w.steppedTime = w.owedTime;
-    w.owedTime = 0.0f;
-    StepCorners(*a, w.steppedTime);
-  }
 }
 
 // ---- [SECTION] the frame ----
@@ -950,11 +1010,18 @@ void NavMeshSystem::OnAfterUpdate(float dt) {
   using Clock = std::chrono::steady_clock;
   NavMeshFrameStats stats;
   stats.agents = AgentCount();
-
-  // 1. Follow objects that others moved; retry agents off the mesh; crowd or corners by the focus.
-  auto t = Clock::now();
   UpdateFocus();
-  FollowMovedObjects();
+  if (!_impl->crowd) {  // no mesh: every agent is off it
+    _stats = stats;
+    return;
+  }
+  // At time scale 0 nothing moves and orders wait.
+  const bool step = dt > 0.0f;
+
+  // 1. Per agent: follow its object if others moved it; retry it off the mesh;
+  //    crowd or corners by the focus; take its configuration.
+  auto t = Clock::now();
+  FollowAndGather(stats);
   stats.followMs = MsSince(t);
 
   // 2. Hand changed configuration (and stops) to the crowd.
@@ -962,22 +1029,20 @@ void NavMeshSystem::OnAfterUpdate(float dt) {
   Configure();
   stats.configureMs = MsSince(t);
 
-  // 3. Plan, steer and move; at time scale 0 nothing moves and orders wait.
+  // 3. The crowd plans, steers and moves.
   t = Clock::now();
-  if (_impl->crowd && dt > 0.0f) _impl->crowd->update(dt, nullptr);
+  if (step) _impl->crowd->update(dt, nullptr);
   stats.crowdMs = MsSince(t);
+
+  // 4. The walkers' plans and their push apart.
   t = Clock::now();
-  if (_impl->crowd && dt > 0.0f) MoveCornerWalkers(dt, stats);
+  if (step) PlanAndSeparate(stats);
   stats.cornersMs = MsSince(t);
 
-  // 4. Positions and headings back into the objects.
+  // 5. Per agent: a walker's step, then position and heading into its object.
   t = Clock::now();
-  WriteBack(dt);
+  StepAndWrite(dt, step);
   stats.writeMs = MsSince(t);
-
-  stats.onMesh = AgentsOnMesh();
-  for (const auto& r : _agents)
-    if (const NavMeshAgent* a = r.Get(); a && a->_crowdIndex >= 0) ++stats.inCrowd;
   _stats = stats;
 }
 
@@ -1000,76 +1065,98 @@ void NavMeshSystem::UpdateFocus() {
   _focusValid = Finite(_focus);
 }
 
-void NavMeshSystem::FollowMovedObjects() {
-  dtCrowd* crowd = _impl->crowd.get();
-  if (!crowd) return;
+void NavMeshSystem::FollowAndGather(NavMeshFrameStats& stats) {
   const bool retryAll = _impl->slotFreed;
   _impl->slotFreed = false;
-  for (size_t i = 0; i < _agents.size(); ++i) {
-    NavMeshAgent* a = _agents[i].Get();
-    if (!a) continue;
-    const Vec3 p = a->GetTransform().Position();
-    if (!a->IsOnNavMesh()) {
-      if (retryAll || glm::length(p - a->_lastPlacementTry) > MOVED_TOLERANCE) {
-        a->_lastPlacementTry = p;
-        Place(*a, p);
-      }
-      continue;
+  auto& slots = _impl->slots;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    AgentSlot& s = slots[i];
+    NavMeshAgent& a = *s.agent;
+    Transform& t = *s.transform;
+    FollowMovedObject(a, t.Position(), retryAll);
+    // The rest of the update reads these instead of the component and the object.
+    s.root = t.Parent() == nullptr;
+    if (s.root) s.objectAt = t.Position();
+    const detail::AgentCorners& w = _impl->walks[i];
+    s.onMesh = a._crowdIndex >= 0 || w.active;
+    stats.onMesh += s.onMesh;
+    stats.inCrowd += a._crowdIndex >= 0;
+    s.writesPosition = a.updatePosition;
+    s.turns = a.updateRotation;
+    s.turnRate = std::max(0.0f, a.angularSpeed);
+    s.radius = a.radius;
+    s.height = a.height;
+    s.hasDestination = a._hasDestination;
+    if (w.active) {
+      s.clamped = false;
+      const detail::AgentCrowdConfig c = Clamp(a, a._stopped, s.clamped);
+      s.maxSpeed = c.maxSpeed;
+      s.acceleration = c.acceleration;
+      s.stop = std::isfinite(a.stoppingDistance) ? std::max(0.0f, a.stoppingDistance) : 0.0f;
     }
-    const float moved = a->updatePosition ? Horizontal(p, a->_lastWritten) : 0.0f;
-    if (moved <= MOVED_TOLERANCE) {
-      // Crowd or corners, by the distance to the focus.
-      const bool inCrowd = a->_crowdIndex >= 0;
-      if (!inCrowd && a->_walk.crowdRefused && !retryAll) continue;
-      if (WantsCrowd(*a, AgentPosition(*a), inCrowd) == inCrowd) continue;
-      if (inCrowd) {
-        CrowdToCorners(*a);
-      } else {
-        CornersToCrowd(*a);
-      }
-      continue;
-    }
-    if (moved <= SLIDE_RANGE) {
-      // A push: slide along the mesh, keeping the corridor (or the corners).
-      if (a->_walk.active) {
-        detail::AgentCorners& w = a->_walk;
-        float result[3];
-        dtPolyRef visited[STEP_POLYGONS];
-        int visitedCount = 0;
-        if (dtStatusSucceed(_impl->query->moveAlongSurface(w.ref, Ptr(w.pos), Ptr(p), &_impl->filter, result,
-                                                           visited, &visitedCount, STEP_POLYGONS)) &&
-            visitedCount > 0) {
-          w.ref = visited[visitedCount - 1];
-          float h = result[1];
-          if (dtStatusSucceed(_impl->query->getPolyHeight(w.ref, result, &h))) result[1] = h;
-          w.pos = ToVec3(result);
-        }
-      } else {
-        dtCrowdAgent* ag = crowd->getEditableAgent(a->_crowdIndex);
-        ag->corridor.movePosition(Ptr(p), _impl->query.get(), &_impl->filter);
-        dtVcopy(ag->npos, ag->corridor.getPos());
-        ag->boundary.reset();
-      }
-      a->_lastWritten = p;
-      continue;
-    }
-    // A teleport: place it anew and send it on to where it was going.
-    const bool hadDestination = a->_hasDestination;
-    const Vec3 requested = a->_requested;
-    if (!Place(*a, p)) {
-      a->_lastPlacementTry = p;
-      continue;
-    }
-    if (hadDestination) SetDestination(*a, requested);
   }
+}
+
+void NavMeshSystem::FollowMovedObject(NavMeshAgent& a, const Vec3& p, bool retryAll) {
+  if (!a.IsOnNavMesh()) {
+    if (retryAll || glm::length(p - a._lastPlacementTry) > MOVED_TOLERANCE) {
+      a._lastPlacementTry = p;
+      Place(a, p);
+    }
+    return;
+  }
+  AgentSlot& s = _impl->slots[static_cast<size_t>(a._slot)];
+  const float moved = a.updatePosition ? Horizontal(p, s.lastWritten) : 0.0f;
+  if (moved <= MOVED_TOLERANCE) {
+    // Crowd or corners, by the distance to the focus.
+    const bool inCrowd = a._crowdIndex >= 0;
+    if (!inCrowd && a._crowdRefused && !retryAll) return;
+    if (WantsCrowd(a, AgentPosition(a), inCrowd) == inCrowd) return;
+    if (inCrowd) {
+      CrowdToCorners(a);
+    } else {
+      CornersToCrowd(a);
+    }
+    return;
+  }
+  if (moved <= SLIDE_RANGE) {
+    // A push: slide along the mesh, keeping the corridor (or the corners).
+    if (detail::AgentCorners& w = Walk(a); w.active) {
+      float result[3];
+      dtPolyRef visited[STEP_POLYGONS];
+      int visitedCount = 0;
+      if (dtStatusSucceed(_impl->query->moveAlongSurface(w.ref, Ptr(w.pos), Ptr(p), &_impl->filter, result, visited,
+                                                         &visitedCount, STEP_POLYGONS)) &&
+          visitedCount > 0) {
+        w.ref = visited[visitedCount - 1];
+        float h = result[1];
+        if (dtStatusSucceed(_impl->query->getPolyHeight(w.ref, result, &h))) result[1] = h;
+        w.pos = ToVec3(result);
+      }
+    } else {
+      dtCrowdAgent* ag = _impl->crowd->getEditableAgent(a._crowdIndex);
+      ag->corridor.movePosition(Ptr(p), _impl->query.get(), &_impl->filter);
+      dtVcopy(ag->npos, ag->corridor.getPos());
+      ag->boundary.reset();
+    }
+    s.lastWritten = p;
+    return;
+  }
+  // A teleport: place it anew and send it on to where it was going.
+  const bool hadDestination = a._hasDestination;
+  const Vec3 requested = a._requested;
+  if (!Place(a, p)) {
+    a._lastPlacementTry = p;
+    return;
+  }
+  if (hadDestination) SetDestination(a, requested);
 }
 
 void NavMeshSystem::Configure() {
   dtCrowd* crowd = _impl->crowd.get();
-  if (!crowd) return;
-  for (size_t i = 0; i < _agents.size(); ++i) {
-    NavMeshAgent* a = _agents[i].Get();
-    if (!a || a->_crowdIndex < 0) continue;
+  for (const AgentSlot& s : _impl->slots) {
+    NavMeshAgent* a = s.agent;
+    if (a->_crowdIndex < 0) continue;
     const dtCrowdAgent* ag = crowd->getAgent(a->_crowdIndex);
     // Within stoppingDistance of the end of its path an agent brakes.
     bool halted = a->_stopped;
@@ -1093,26 +1180,50 @@ void NavMeshSystem::Configure() {
   }
 }
 
-void NavMeshSystem::WriteBack(float dt) {
-  if (!_impl->crowd) return;
-  for (size_t i = 0; i < _agents.size(); ++i) {
-    NavMeshAgent* a = _agents[i].Get();
-    if (!a || !a->IsOnNavMesh()) continue;
-    const Vec3 pos = AgentPosition(*a);
-    const Vec3 vel = Velocity(*a, false);
-    const float turnTime = a->_walk.active ? a->_walk.steppedTime : dt;
-    Transform& t = a->GetTransform();
-    // An object left where it is is not touched: the physics need not sync it.
-    if (a->updatePosition && t.Position() != pos) {
-      t.SetPosition(pos);
-      a->_lastWritten = t.Position();
+void NavMeshSystem::StepAndWrite(float dt, bool step) {
+  dtCrowd* crowd = _impl->crowd.get();
+  if (step) ++_stepClock;
+  const float farRange = _focusValid && std::isfinite(_crowdRange) ? FAR_RANGE_FACTOR * _crowdRange : INF;
+  auto& slots = _impl->slots;
+  auto& walks = _impl->walks;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    AgentSlot& s = slots[i];
+    if (!s.onMesh) continue;
+    detail::AgentCorners& w = walks[i];
+    Vec3 pos, vel;
+    float turnTime = dt;
+    if (w.active) {
+      if (step) {
+        w.owedTime += dt;
+        w.steppedTime = 0.0f;
+        // Far walkers take turns by slot, so that each update steps a third of them.
+        const bool far = Horizontal(w.pos, _focus) > farRange;
+        if (!far || (_stepClock + static_cast<uint64_t>(i)) % FAR_STEP_FRAMES == 0) {
+          w.steppedTime = w.owedTime;
+          w.owedTime = 0.0f;
+          StepCorners(static_cast<int>(i), w.steppedTime);
+        }
+      }
+      pos = w.pos;
+      vel = w.heading * w.speed;
+      turnTime = w.steppedTime;
+    } else {
+      const dtCrowdAgent* ag = crowd->getAgent(s.agent->_crowdIndex);
+      pos = ToVec3(ag->npos);
+      vel = ToVec3(ag->vel);
     }
-    if (a->updateRotation && turnTime > 0.0f && std::hypot(vel.x, vel.z) > TURN_MIN_SPEED) {
+    // An object left where it is is not touched: the physics need not sync it.
+    if (s.writesPosition && (s.root ? s.objectAt : s.transform->Position()) != pos) {
+      s.transform->SetPosition(pos);
+      s.lastWritten = s.transform->Position();
+    }
+    if (s.turns && turnTime > 0.0f && std::hypot(vel.x, vel.z) > TURN_MIN_SPEED) {
+      Transform& t = *s.transform;
       const float current = YawOf(t.Forward());
       const float wanted = YawOf(vel);
       float delta = std::remainder(wanted - current, 360.0f);
-      const float step = std::max(0.0f, a->angularSpeed) * turnTime;
-      delta = std::clamp(delta, -step, step);
+      const float turn = s.turnRate * turnTime;
+      delta = std::clamp(delta, -turn, turn);
       t.SetRotation(QuatFromYaw(current + delta));
     }
   }

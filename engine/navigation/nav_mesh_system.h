@@ -9,19 +9,23 @@
 //   if (auto hit = nav.SamplePosition(spawn, 2.0f)) object->GetTransform().SetPosition(hit->position);
 //
 // The frame: OnAfterUpdate runs in phase 3 of World::Step, after every
-// component's Update, as a pipeline over the enabled agents:
-//   1. follow objects that others moved (see NavMeshAgent: slide or re-place),
-//      retry placing agents that are off the mesh, and move agents between the
-//      crowd and corners by their distance to the focus;
+// component's Update, as a pipeline over the enabled agents. The system keeps
+// what the pipeline reads and writes packed by agent slot (the walkers' state,
+// each object's transform and the position last written into it, and a copy of
+// each agent's configuration taken in pass 1), so that only pass 1 reads the
+// components and only passes 1 and 5 the objects:
+//   1. per agent: follow an object that others moved (it is not where the
+//      system last wrote it; see NavMeshAgent: slide or re-place), retry
+//      placing an agent that is off the mesh, move it between the crowd and
+//      corners by its distance to the focus, and take its configuration;
 //   2. hand changed agent configuration to the crowd;
-//   3. step the crowd (planning, steering, moving) by the frame's game time,
-//      then plan the corner walkers' pending orders (at most
-//      MAX_PLANS_PER_UPDATE, oldest first), push overlapping walkers apart
-//      (a uniform grid) and move them (far ones on some updates only, see
-//      FAR_STEP_FRAMES);
-//      at time scale 0 the step is skipped: agents freeze, orders wait;
-//   4. write each agent's position into its object (world position, height
-//      on the mesh) and turn the object toward its velocity.
+//   3. step the crowd (planning, steering, moving) by the frame's game time;
+//   4. plan the corner walkers' pending orders (at most MAX_PLANS_PER_UPDATE,
+//      oldest first) and push overlapping walkers apart (a uniform grid);
+//   5. per agent: step a corner walker (far ones on some updates only, see
+//      FAR_STEP_FRAMES), then write its position into its object (world
+//      position, height on the mesh) and turn the object toward its velocity.
+//   At time scale 0 the steps of 3-5 are skipped: agents freeze, orders wait.
 //
 // Focus: the crowd only holds crowd-steered agents within CrowdRange() of the
 // focus (horizontally; out again beyond CrowdRange() + CROWD_RANGE_SLACK).
@@ -67,8 +71,8 @@ struct NavMeshFrameStats {
   double followMs = 0;     // phase 1
   double configureMs = 0;  // phase 2
   double crowdMs = 0;      // phase 3 (DetourCrowd)
-  double cornersMs = 0;    // phase 3 (corner walkers: plans and moves)
-  double writeMs = 0;      // phase 4
+  double cornersMs = 0;    // phase 4 (corner walkers: plans and the push apart)
+  double writeMs = 0;      // phase 5 (corner steps and writing the objects)
   int agents = 0;          // enabled agents
   int onMesh = 0;          // of which placed on the mesh
   int inCrowd = 0;         // of which in the crowd (the rest walk by corners)
@@ -174,6 +178,9 @@ class NavMeshSystem : public WorldSystem {
   float RemainingDistance(const NavMeshAgent& agent) const;
 
   // Corner walkers.
+  bool WalksByCorners(const NavMeshAgent& agent) const;
+  detail::AgentCorners& Walk(const NavMeshAgent& agent);
+  const detail::AgentCorners& Walk(const NavMeshAgent& agent) const;
   bool WantsCrowd(const NavMeshAgent& agent, const Vec3& at, bool inCrowd) const;
   bool CornersAlong(NavMeshAgent& agent, const uint32_t* polys, int count, const Vec3& end);
   bool JoinCrowd(NavMeshAgent& agent, const Vec3& onMesh, bool keepOrder);
@@ -183,19 +190,20 @@ class NavMeshSystem : public WorldSystem {
   void CornersToCrowd(NavMeshAgent& agent);
   void QueuePlan(detail::AgentCorners& walk);
   void PlanCorners(NavMeshAgent& agent);
-  void StepCorners(NavMeshAgent& agent, float dt);
+  void StepCorners(int slot, float dt);
   void SeparateCornerWalkers();
 
   // Frame phases.
   void UpdateFocus();
-  void FollowMovedObjects();
+  void FollowAndGather(NavMeshFrameStats& stats);
+  void FollowMovedObject(NavMeshAgent& agent, const Vec3& objectAt, bool retryAll);
   void Configure();
-  void MoveCornerWalkers(float dt, NavMeshFrameStats& stats);
-  void WriteBack(float dt);
+  void PlanAndSeparate(NavMeshFrameStats& stats);
+  void StepAndWrite(float dt, bool step);
 
   std::shared_ptr<const NavMesh> _mesh;
   std::unique_ptr<Impl> _impl;
-  std::vector<Ref<NavMeshAgent>> _agents;  // enabled agents; each knows its slot
+  std::vector<Ref<NavMeshAgent>> _agents;  // enabled agents; each knows its slot (its index here)
   NavMeshFrameStats _stats;
   float _crowdRange = std::numeric_limits<float>::infinity();
   Vec3 _setFocus{0.0f};
