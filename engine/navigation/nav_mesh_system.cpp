@@ -93,11 +93,12 @@ struct AgentSlot {
   NavMeshAgent* agent = nullptr;
   Transform* transform = nullptr;
   Vec3 lastWritten{0.0f};  // object position the system last wrote (or placed it at)
-  // Of the current update, from pass 1 on: no component code runs in it, so
-  // only the system moves the objects meanwhile, and a root object only by
-  // its own writes.
-  Vec3 objectAt{0.0f};  // the object's position after pass 1, when `root`
-  bool root = false;    // the object has no parent
+  // The object's position as the system last read it, valid while nothing up
+  // its chain has changed since `seen` (Transform::ChangedSince): pass 5 need
+  // not read again an object that nothing moved since pass 1.
+  Vec3 known{0.0f};
+  uint64_t seen = 0;  // 0: never read
+  // Of the current update, from pass 1 on (no component code runs in it):
   bool onMesh = false;
   bool writesPosition = false, turns = false;  // updatePosition, updateRotation
   bool hasDestination = false;
@@ -129,6 +130,17 @@ struct NavMeshSystem::Impl {
   std::vector<std::pair<int, int>> order;  // (cell, walker) of a sparse crowd
 
   Impl() { filter.setIncludeFlags(detail::POLY_FLAG_WALK); }
+
+  // The world position of a slot's object, read now, or only when it may have
+  // changed since the last read.
+  static Vec3 ReadObject(AgentSlot& s) {
+    s.seen = Transform::ChangeToken();
+    s.known = s.transform->Position();
+    return s.known;
+  }
+  static Vec3 ObjectPosition(AgentSlot& s) {
+    return s.seen != 0 && !s.transform->ChangedSince(s.seen) ? s.known : ReadObject(s);
+  }
 
   // The polygon under or next to a start point, and the point on it.
   dtPolyRef FindStart(const Vec3& p, Vec3& onMesh) const {
@@ -1072,11 +1084,9 @@ void NavMeshSystem::FollowAndGather(NavMeshFrameStats& stats) {
   for (size_t i = 0; i < slots.size(); ++i) {
     AgentSlot& s = slots[i];
     NavMeshAgent& a = *s.agent;
-    Transform& t = *s.transform;
-    FollowMovedObject(a, t.Position(), retryAll);
-    // The rest of the update reads these instead of the component and the object.
-    s.root = t.Parent() == nullptr;
-    if (s.root) s.objectAt = t.Position();
+    // Others move most objects between updates (the physics, the herd): read each.
+    FollowMovedObject(i, Impl::ReadObject(s), retryAll);
+    // The rest of the update reads these instead of the component.
     const detail::AgentCorners& w = _impl->walks[i];
     s.onMesh = a._crowdIndex >= 0 || w.active;
     stats.onMesh += s.onMesh;
@@ -1097,21 +1107,24 @@ void NavMeshSystem::FollowAndGather(NavMeshFrameStats& stats) {
   }
 }
 
-void NavMeshSystem::FollowMovedObject(NavMeshAgent& a, const Vec3& p, bool retryAll) {
-  if (!a.IsOnNavMesh()) {
+void NavMeshSystem::FollowMovedObject(size_t slot, const Vec3& p, bool retryAll) {
+  AgentSlot& s = _impl->slots[slot];
+  NavMeshAgent& a = *s.agent;
+  detail::AgentCorners& w = _impl->walks[slot];
+  const bool inCrowd = a._crowdIndex >= 0;
+  if (!inCrowd && !w.active) {  // off the mesh
     if (retryAll || glm::length(p - a._lastPlacementTry) > MOVED_TOLERANCE) {
       a._lastPlacementTry = p;
       Place(a, p);
     }
     return;
   }
-  AgentSlot& s = _impl->slots[static_cast<size_t>(a._slot)];
   const float moved = a.updatePosition ? Horizontal(p, s.lastWritten) : 0.0f;
   if (moved <= MOVED_TOLERANCE) {
     // Crowd or corners, by the distance to the focus.
-    const bool inCrowd = a._crowdIndex >= 0;
     if (!inCrowd && a._crowdRefused && !retryAll) return;
-    if (WantsCrowd(a, AgentPosition(a), inCrowd) == inCrowd) return;
+    const Vec3 at = w.active ? w.pos : ToVec3(_impl->crowd->getAgent(a._crowdIndex)->npos);
+    if (WantsCrowd(a, at, inCrowd) == inCrowd) return;
     if (inCrowd) {
       CrowdToCorners(a);
     } else {
@@ -1121,7 +1134,7 @@ void NavMeshSystem::FollowMovedObject(NavMeshAgent& a, const Vec3& p, bool retry
   }
   if (moved <= SLIDE_RANGE) {
     // A push: slide along the mesh, keeping the corridor (or the corners).
-    if (detail::AgentCorners& w = Walk(a); w.active) {
+    if (w.active) {
       float result[3];
       dtPolyRef visited[STEP_POLYGONS];
       int visitedCount = 0;
@@ -1213,12 +1226,12 @@ void NavMeshSystem::StepAndWrite(float dt, bool step) {
       vel = ToVec3(ag->vel);
     }
     // An object left where it is is not touched: the physics need not sync it.
-    if (s.writesPosition && (s.root ? s.objectAt : s.transform->Position()) != pos) {
-      s.transform->SetPosition(pos);
-      s.lastWritten = s.transform->Position();
+    Transform& t = *s.transform;
+    if (s.writesPosition && Impl::ObjectPosition(s) != pos) {
+      t.SetPosition(pos);
+      s.lastWritten = t.Position();
     }
     if (s.turns && turnTime > 0.0f && std::hypot(vel.x, vel.z) > TURN_MIN_SPEED) {
-      Transform& t = *s.transform;
       const float current = YawOf(t.Forward());
       const float wanted = YawOf(vel);
       float delta = std::remainder(wanted - current, 360.0f);

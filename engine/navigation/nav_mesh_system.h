@@ -196,7 +196,7 @@ class NavMeshSystem : public WorldSystem {
   // Frame phases.
   void UpdateFocus();
   void FollowAndGather(NavMeshFrameStats& stats);
-  void FollowMovedObject(NavMeshAgent& agent, const Vec3& objectAt, bool retryAll);
+  void FollowMovedObject(size_t slot, const Vec3& objectAt, bool retryAll);
   void Configure();
   void PlanAndSeparate(NavMeshFrameStats& stats);
   void StepAndWrite(float dt, bool step);
