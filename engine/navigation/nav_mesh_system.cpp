@@ -99,12 +99,14 @@ struct AgentSlot {
   Vec3 known{0.0f};
   uint64_t seen = 0;  // 0: never read
   // Of the current update, from pass 1 on (no component code runs in it):
+  int crowdIndex = -1;  // the agent's crowd slot, -1 outside the crowd
   bool onMesh = false;
   bool writesPosition = false, turns = false;  // updatePosition, updateRotation
   bool hasDestination = false;
   bool clamped = false;      // the configuration below was clamped
   float turnRate = 0.0f;     // angularSpeed, at least 0 [deg/s]
-  float radius = 0.0f, height = 0.0f;  // as set (the push apart has its own fallbacks)
+  float radius = 0.0f;  // as set, for the push apart's grid
+  float bodyRadius = 0.0f, bodyHeight = 0.0f;  // of the push apart: radius and height, or small fallbacks
   float maxSpeed = 0.0f, acceleration = 0.0f;  // clamped, 0 when stopped (walkers only)
   float stop = 0.0f;         // stoppingDistance, at least 0 (walkers only)
 };
@@ -968,12 +970,10 @@ void NavMeshSystem::SeparateCornerWalkers() {
     return {static_cast<size_t>(from - cellKey.begin()),
             static_cast<size_t>(std::upper_bound(from, rowEnd, last) - cellKey.begin())};
   };
-  auto bodyRadius = [](const AgentSlot& a) { return std::isfinite(a.radius) && a.radius > 0.0f ? a.radius : 0.05f; };
-  auto bodyHeight = [](const AgentSlot& a) { return std::isfinite(a.height) && a.height > 0.0f ? a.height : 0.1f; };
   for (const int a : walkers) {
     detail::AgentCorners& w = walks[static_cast<size_t>(a)];
     const AgentSlot& sa = slots[static_cast<size_t>(a)];
-    const float ra = bodyRadius(sa);
+    const float ra = sa.bodyRadius;
     const int cx = cellX(w.pos.x), cz = cellZ(w.pos.z);
     for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, nz - 1); ++z) {
       // The row's three cells are one run of byCell.
@@ -984,8 +984,8 @@ void NavMeshSystem::SeparateCornerWalkers() {
         if (b <= a) continue;  // each pair once
         detail::AgentCorners& v = walks[static_cast<size_t>(b)];
         const AgentSlot& sb = slots[static_cast<size_t>(b)];
-        if (std::abs(w.pos.y - v.pos.y) > 0.5f * (bodyHeight(sa) + bodyHeight(sb))) continue;
-        const float reach = ra + bodyRadius(sb);
+        if (std::abs(w.pos.y - v.pos.y) > 0.5f * (sa.bodyHeight + sb.bodyHeight)) continue;
+        const float reach = ra + sb.bodyRadius;
         Vec3 apart(w.pos.x - v.pos.x, 0.0f, w.pos.z - v.pos.z);
         const float d = glm::length(apart);
         if (d >= reach) continue;
@@ -1088,14 +1088,16 @@ void NavMeshSystem::FollowAndGather(NavMeshFrameStats& stats) {
     FollowMovedObject(i, Impl::ReadObject(s), retryAll);
     // The rest of the update reads these instead of the component.
     const detail::AgentCorners& w = _impl->walks[i];
-    s.onMesh = a._crowdIndex >= 0 || w.active;
+    s.crowdIndex = a._crowdIndex;
+    s.onMesh = s.crowdIndex >= 0 || w.active;
     stats.onMesh += s.onMesh;
-    stats.inCrowd += a._crowdIndex >= 0;
+    stats.inCrowd += s.crowdIndex >= 0;
     s.writesPosition = a.updatePosition;
     s.turns = a.updateRotation;
     s.turnRate = std::max(0.0f, a.angularSpeed);
     s.radius = a.radius;
-    s.height = a.height;
+    s.bodyRadius = std::isfinite(a.radius) && a.radius > 0.0f ? a.radius : 0.05f;
+    s.bodyHeight = std::isfinite(a.height) && a.height > 0.0f ? a.height : 0.1f;
     s.hasDestination = a._hasDestination;
     if (w.active) {
       s.clamped = false;
@@ -1168,8 +1170,8 @@ void NavMeshSystem::FollowMovedObject(size_t slot, const Vec3& p, bool retryAll)
 void NavMeshSystem::Configure() {
   dtCrowd* crowd = _impl->crowd.get();
   for (const AgentSlot& s : _impl->slots) {
+    if (s.crowdIndex < 0) continue;
     NavMeshAgent* a = s.agent;
-    if (a->_crowdIndex < 0) continue;
     const dtCrowdAgent* ag = crowd->getAgent(a->_crowdIndex);
     // Within stoppingDistance of the end of its path an agent brakes.
     bool halted = a->_stopped;
@@ -1221,7 +1223,7 @@ void NavMeshSystem::StepAndWrite(float dt, bool step) {
       vel = w.heading * w.speed;
       turnTime = w.steppedTime;
     } else {
-      const dtCrowdAgent* ag = crowd->getAgent(s.agent->_crowdIndex);
+      const dtCrowdAgent* ag = crowd->getAgent(s.crowdIndex);
       pos = ToVec3(ag->npos);
       vel = ToVec3(ag->vel);
     }

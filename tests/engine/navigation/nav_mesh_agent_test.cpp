@@ -221,6 +221,74 @@ TEST_P(AgentModes, ObjectMovedByOthersTakesTheAgentAlongTowardItsDestination) {
   }
 }
 
+TEST_P(AgentModes, AnAgentUnderAMovingObjectKeepsItsWorldPositionEvenUnderAnotherAgent) {
+  // The agent's object hangs under a parent that others move (a plain
+  // object), or under another agent's object, which the navigation itself
+  // moves during the update, before or after the child's write.
+  struct Case {
+    const char* what;
+    bool parentIsAgent;
+  };
+  for (const Case& c : {Case{"under a plain object", false}, Case{"under a walking agent", true}}) {
+    NavMeshAgent* walker = c.parentIsAgent ? Spawn(Vec3(-10, 0, -12)) : nullptr;
+    SceneObject* parent = walker ? &walker->Owner() : world.CreateObject("carrier");
+    if (walker) walker->SetDestination(Vec3(10, 0, -12));
+    SceneObject* o = world.CreateObject("rider");
+    o->SetParent(parent);
+    o->GetTransform().SetPosition(Vec3(-10, 0, 12));
+    auto* a = o->AddComponent<NavMeshAgent>();
+    a->SetEnabled(false);
+    a->steering = steering;
+    a->SetEnabled(true);
+    ASSERT_TRUE(a->IsOnNavMesh()) << c.what;
+    const Vec3 stands = PositionOf(a);
+    for (int i = 0; i < 60; ++i) {
+      if (!walker) parent->GetTransform().Translate(Vec3(0.02f, 0, 0));  // slid by others: 1.2 cm a frame
+      world.Step(FRAME);
+      ASSERT_LT(glm::distance(PositionOf(a), a->NextPosition()), 1e-3f) << c.what << ", frame " << i;
+    }
+    if (walker) {
+      EXPECT_GT(Horizontal(PositionOf(walker), Vec3(-10, 0, -12)), 2.0f) << "the parent walked";
+    }
+    EXPECT_LT(Horizontal(PositionOf(a), stands), c.parentIsAgent ? 1e-3f : 1.3f)
+        << c.what << ": an agent without orders stays where it stands, or follows the pushes of others";
+    a->SetDestination(Vec3(10, 0, 12));
+    EXPECT_GE(RunUntilNear(a, Vec3(10, 0, 12), 0.3f, 15.0f), 0.0f) << c.what << ": and walks its orders";
+    world.DestroyImmediate(parent);
+  }
+}
+
+TEST_P(AgentModes, DisablingOneAgentLeavesTheOthersWalkingWithoutAJump) {
+  // Three walkers; the first leaves, so the last takes its place in the
+  // system's lists: each must keep its own walk and object.
+  NavMeshAgent* first = Spawn(Vec3(-12, 0, -12));
+  NavMeshAgent* second = Spawn(Vec3(-12, 0, 12));
+  NavMeshAgent* last = Spawn(Vec3(12, 0, 12));
+  first->SetDestination(Vec3(12, 0, -12));
+  second->SetDestination(Vec3(12, 0, 14));
+  last->SetDestination(Vec3(12, 0, -14));
+  Run(0.5f);
+  first->SetEnabled(false);
+  const Vec3 left = PositionOf(first);
+  EXPECT_EQ(nav.AgentCount(), 2);
+  Vec3 was[2] = {PositionOf(second), PositionOf(last)};
+  for (int i = 0; i < 30; ++i) {
+    world.Step(FRAME);
+    NavMeshAgent* walkers[2] = {second, last};
+    for (int k = 0; k < 2; ++k) {
+      const Vec3 now = PositionOf(walkers[k]);
+      ASSERT_TRUE(walkers[k]->HasPath()) << "walker " << k << ", frame " << i;
+      ASSERT_LE(Horizontal(now, was[k]), 3.5f * FRAME + 1e-3f) << "walker " << k << " jumped at frame " << i;
+      ASSERT_GT(HorizontalSpeed(walkers[k]->Velocity()), 3.0f) << "walker " << k << " lost its pace at frame " << i;
+      was[k] = now;
+    }
+  }
+  EXPECT_NEAR(Horizontal(second->Destination(), Vec3(12, 0, 14)), 0.0f, 0.1f);
+  EXPECT_NEAR(Horizontal(last->Destination(), Vec3(12, 0, -14)), 0.0f, 0.1f);
+  EXPECT_GE(RunUntilNear(last, Vec3(12, 0, -14), 0.3f, 15.0f), 0.0f);
+  EXPECT_EQ(PositionOf(first), left) << "the disabled one is left alone";
+}
+
 TEST_P(AgentModes, ResetPathAndStopBrakeTheAgent) {
   NavMeshAgent* a = Spawn(Vec3(-10, 0, -10));
   a->SetDestination(Vec3(10, 0, -10));
