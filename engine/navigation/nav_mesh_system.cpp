@@ -1226,8 +1226,8 @@ void NavMeshSystem::StepAndWrite(float dt, bool step) {
         w.owedTime += dt;
         w.steppedTime = 0.0f;
         // Far walkers take turns by slot, so that each update steps a third of them.
-        const bool far = Horizontal(w.pos, _focus) > farRange;
-        if (!far || (_stepClock + static_cast<uint64_t>(i)) % FAR_STEP_FRAMES == 0) {
+        const bool turn = (_stepClock + static_cast<uint64_t>(i)) % FAR_STEP_FRAMES == 0;
+        if (turn || !(Horizontal(w.pos, _focus) > farRange)) {
           w.steppedTime = w.owedTime;
           w.owedTime = 0.0f;
           StepCorners(static_cast<int>(i), w.steppedTime);
