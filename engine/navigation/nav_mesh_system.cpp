@@ -133,25 +133,15 @@ struct NavMeshSystem::Impl {
 
   Impl() { filter.setIncludeFlags(detail::POLY_FLAG_WALK); }
 
-  // Since the first pass of the update, the system moved an object that has
-  // children: the positions it knows of other objects may be stale.
-  bool movedAParent = false;
-  void Wrote(const Transform& t) {
-    if (t.ChildCount() > 0) movedAParent = true;
-  }
-
-  // The world position of a slot's object, read now.
+  // The world position of a slot's object, read now, or only when it may have
+  // changed since the last read.
   static Vec3 ReadObject(AgentSlot& s) {
     s.seen = Transform::ChangeToken();
     s.known = s.transform->Position();
     return s.known;
   }
-  // The same, read only when it may have changed since the last read. In the
-  // update, only the system moves objects: unless it moved a parent, the
-  // object is not even looked at.
-  Vec3 ObjectPosition(AgentSlot& s) const {
-    const bool unchanged = s.seen != 0 && (!movedAParent || !s.transform->ChangedSince(s.seen));
-    return unchanged ? s.known : ReadObject(s);
+  static Vec3 ObjectPosition(AgentSlot& s) {
+    return s.seen != 0 && !s.transform->ChangedSince(s.seen) ? s.known : ReadObject(s);
   }
 
   // The polygon under or next to a start point, and the point on it.
@@ -472,12 +462,9 @@ bool NavMeshSystem::Place(NavMeshAgent& agent, const Vec3& position) {
   if (!WantsCrowd(agent, onMesh, false) || (!JoinCrowd(agent, onMesh, false) && std::isfinite(_crowdRange)))
     StartCorners(agent, onMesh, ref);
   if (agent._crowdIndex < 0 && !Walk(agent).active) return false;
-  AgentSlot& s = _impl->slots[static_cast<size_t>(agent._slot)];
-  if (agent.updatePosition) {
-    s.transform->SetPosition(AgentPosition(agent));
-    _impl->Wrote(*s.transform);
-  }
-  s.lastWritten = Impl::ReadObject(s);
+  Transform& t = agent.GetTransform();
+  if (agent.updatePosition) t.SetPosition(AgentPosition(agent));
+  _impl->slots[static_cast<size_t>(agent._slot)].lastWritten = t.Position();
   return true;
 }
 
@@ -1093,7 +1080,6 @@ void NavMeshSystem::UpdateFocus() {
 void NavMeshSystem::FollowAndGather(NavMeshFrameStats& stats) {
   const bool retryAll = _impl->slotFreed;
   _impl->slotFreed = false;
-  _impl->movedAParent = false;
   auto& slots = _impl->slots;
   for (size_t i = 0; i < slots.size(); ++i) {
     AgentSlot& s = slots[i];
@@ -1243,10 +1229,9 @@ void NavMeshSystem::StepAndWrite(float dt, bool step) {
     }
     // An object left where it is is not touched: the physics need not sync it.
     Transform& t = *s.transform;
-    if (s.writesPosition && _impl->ObjectPosition(s) != pos) {
+    if (s.writesPosition && Impl::ObjectPosition(s) != pos) {
       t.SetPosition(pos);
       s.lastWritten = t.Position();
-      _impl->Wrote(t);
     }
     if (s.turns && turnTime > 0.0f && std::hypot(vel.x, vel.z) > TURN_MIN_SPEED) {
       const float current = YawOf(t.Forward());
@@ -1255,7 +1240,6 @@ void NavMeshSystem::StepAndWrite(float dt, bool step) {
       const float turn = s.turnRate * turnTime;
       delta = std::clamp(delta, -turn, turn);
       t.SetRotation(QuatFromYaw(current + delta));
-      _impl->Wrote(t);
     }
   }
 }
