@@ -76,11 +76,24 @@ struct AgentCorners {
   float owedTime = 0.0f;      // game time not yet stepped (far walkers step on some frames only) [s]
   float steppedTime = 0.0f;   // game time of this update's step, 0 when it skipped [s]
   size_t next = 0;            // the corner it heads for; corners.size() at the end
+  // corners[next] and after[next] while next < corners.size(): the steps and
+  // the steering queries need not reach into the lists.
+  Vec3 nextCorner{0.0f};
+  float nextAfter = 0.0f;
   int blockedFrames = 0;      // frames the mesh held it short of its step
   uint32_t targetRef = 0;    // polygon of the destination
   uint64_t stamp = 0;         // order of its pending order among all
   std::vector<Vec3> corners;  // the path's corners, its end last
   std::vector<float> after;   // path length from corner i to the end
+
+  // Heads for corner `i` (corners.size(): the end).
+  void HeadFor(size_t i) {
+    next = i;
+    if (next < corners.size()) {
+      nextCorner = corners[next];
+      nextAfter = after[next];
+    }
+  }
 };
 }  // namespace detail
 
@@ -649,7 +662,7 @@ NavMeshPathStatus NavMeshSystem::PathStatus(const NavMeshAgent& agent) const {
 
 Vec3 NavMeshSystem::SteeringTarget(const NavMeshAgent& agent) const {
   if (const detail::AgentCorners& w = Walk(agent); w.active) {
-    if (w.planned && !w.pending && w.next < w.corners.size()) return w.corners[w.next];  // HasPath
+    if (w.planned && !w.pending && w.next < w.corners.size()) return w.nextCorner;  // HasPath
     return agent._hasDestination ? agent._destination : w.pos;
   }
   if (agent._crowdIndex < 0) return agent.GetTransform().Position();
@@ -676,7 +689,7 @@ float NavMeshSystem::RemainingDistance(const NavMeshAgent& agent) const {
   if (PathPending(agent)) return INF;
   if (!HasPath(agent)) return 0.0f;
   if (const detail::AgentCorners& w = Walk(agent); w.active) {
-    return w.next < w.corners.size() ? glm::length(w.corners[w.next] - w.pos) + w.after[w.next] : 0.0f;
+    return w.next < w.corners.size() ? glm::length(w.nextCorner - w.pos) + w.nextAfter : 0.0f;
   }
   const dtCrowdAgent* ag = _impl->crowd->getAgent(agent._crowdIndex);
   const int n = ag->corridor.getPathCount();
@@ -770,6 +783,7 @@ bool NavMeshSystem::CornersAlong(NavMeshAgent& agent, const uint32_t* polys, int
   w.after.assign(w.corners.size(), 0.0f);
   for (size_t i = w.corners.size() - 1; i-- > 0;)
     w.after[i] = w.after[i + 1] + glm::length(w.corners[i + 1] - w.corners[i]);
+  w.HeadFor(0);
   w.planned = true;
   return true;
 }
@@ -840,7 +854,7 @@ void NavMeshSystem::StepCorners(int slot, float dt) {
   w.wanted = 0.0f;
   if (walking) {
     // The fastest speed from which it can still brake to a stop at the end (or stoppingDistance before it).
-    const float left = glm::length(w.corners[w.next] - w.pos) + w.after[w.next] - s.stop;
+    const float left = glm::length(w.nextCorner - w.pos) + w.nextAfter - s.stop;
     if (left > 0.0f) w.wanted = std::min(s.maxSpeed, std::sqrt(2.0f * s.acceleration * left));
   }
   const float change = s.acceleration * dt;
@@ -854,12 +868,13 @@ void NavMeshSystem::StepCorners(int slot, float dt) {
   Vec3 heading = w.heading;
   if (walking) {
     while (step > 0.0f && w.next < w.corners.size()) {
-      const Vec3 seg = w.corners[w.next] - to;
+      const Vec3 seg = w.nextCorner - to;
       const float d = glm::length(seg);
       const float flat = std::hypot(seg.x, seg.z);
       if (flat > 1e-4f) heading = Vec3(seg.x / flat, 0.0f, seg.z / flat);
       if (d <= step) {
-        to = w.corners[w.next++];
+        to = w.nextCorner;
+        w.HeadFor(w.next + 1);
         step -= d;
       } else {
         to += seg * (step / d);
