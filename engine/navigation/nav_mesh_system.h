@@ -11,9 +11,12 @@
 // The frame: OnAfterUpdate runs in phase 3 of World::Step, after every
 // component's Update, as a pipeline over the enabled agents. The system keeps
 // what the pipeline reads and writes packed by agent slot (the walkers' state,
-// each object's transform and the position last written into it, and a copy of
-// each agent's configuration taken in pass 1), so that only pass 1 reads the
-// components and only passes 1 and 5 the objects:
+// each object's transform, the position last written into it and the last one
+// read, and a copy of each agent's configuration taken in pass 1): the passes
+// over every agent read its component once (pass 1; the crowd's few agents
+// again in pass 2) and its object at most twice (to follow it, to write it;
+// the write asks the transform whether anything moved it since pass 1 rather
+// than computing its world position again):
 //   1. per agent: follow an object that others moved (it is not where the
 //      system last wrote it; see NavMeshAgent: slide or re-place), retry
 //      placing an agent that is off the mesh, move it between the crowd and
@@ -25,7 +28,8 @@
 //   5. per agent: step a corner walker (far ones on some updates only, see
 //      FAR_STEP_FRAMES), then write its position into its object (world
 //      position, height on the mesh) and turn the object toward its velocity.
-//   At time scale 0 the steps of 3-5 are skipped: agents freeze, orders wait.
+//   At time scale 0 nothing steps (3, 4 and the walkers' steps in 5): agents
+//   freeze, orders wait; the objects are still written.
 //
 // Focus: the crowd only holds crowd-steered agents within CrowdRange() of the
 // focus (horizontally; out again beyond CrowdRange() + CROWD_RANGE_SLACK).
