@@ -56,9 +56,12 @@ void Scheduler::CancelInvokes(const Component& owner) {
 
 bool Scheduler::IsInvoking(const Component& owner, const std::string& name) const {
   if (owner._scheduledEntries == 0) return false;
-  return std::any_of(_timers.begin(), _timers.end(), [&](const std::shared_ptr<Timer>& t) {
-    return !t->cancelled && t->life->alive && t->owner == &owner && t->name == name;
-  });
+  for (size_t i = 0; i < _timers.size(); ++i) {
+    if (_timerOwners[i] != &owner) continue;
+    const Timer& t = *_timers[i];
+    if (!t.cancelled && t.life->alive && t.name == name) return true;
+  }
+  return false;
 }
 
 void Scheduler::StartRoutine(Component& owner, Routine routine) {

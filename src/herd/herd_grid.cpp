@@ -65,7 +65,8 @@ bool Usable(const HerdGrid::Body& body) {
 }
 
 // Herd-mates never touch as far as the physics goes.
-bool Mates(const HerdGrid::Body& x, const HerdGrid::Body& y) { return x.group != 0 && x.group == y.group; }
+bool Mates(uint32_t groupX, uint32_t groupY) { return groupX != 0 && groupX == groupY; }
+bool Mates(const HerdGrid::Body& x, const HerdGrid::Body& y) { return Mates(x.group, y.group); }
 
 // Most candidates of a crowded cell are plainly apart: no point of a shape is
 // farther than its bound from its midpoint, so the pair's gap is at least the
@@ -298,15 +299,19 @@ void HerdGrid::FindTouching(engine::TouchReport& report) {
     const engine::Vec3 reach(x.reach + KEEP_GAP);
     ForEachIndexInBox(nx.mid - reach, nx.mid + reach, static_cast<uint32_t>(i + 1), [&](uint32_t j) {
       const Near& ny = _near[j];
-      if (nx.group != 0 && nx.group == ny.group) return;  // mates
+      if (Mates(nx.group, ny.group)) return;
       if (!PlainlyApart(nx.mid, nx.bound, ny.mid, ny.bound)) TestPair(x, _bodies[j], report);
     });
   }
   for (size_t k = 0; k < _large.size(); ++k) {
     const Body& x = _large[k];
     const engine::Vec3 mid = Mid(x), reach(x.reach + KEEP_GAP);
-    ForEachInBox(mid - reach, mid + reach, 0, [&](const Body& y) {
-      if (!Mates(x, y) && &y.collider->Owner() != &x.collider->Owner()) TestCandidate(x, y, report);
+    const float bound = Bound(x);
+    ForEachIndexInBox(mid - reach, mid + reach, 0, [&](uint32_t j) {
+      const Body& y = _bodies[j];
+      const Near& ny = _near[j];
+      if (Mates(x.group, ny.group) || PlainlyApart(mid, bound, ny.mid, ny.bound)) return;
+      if (&y.collider->Owner() != &x.collider->Owner()) TestPair(x, y, report);
     });
     for (size_t m = k + 1; m < _large.size(); ++m)
       if (!Mates(x, _large[m])) TestCandidate(x, _large[m], report);
