@@ -207,6 +207,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     self = _world->Detach(*this);
   }
   _parent = parent;
+  ++_world->_structureVersion;
   if (parent) {
     parent->_children.push_back(std::move(self));
   } else {
@@ -246,6 +247,7 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> c, const std::type_
   raw->_executionOrder = _world->ExecutionOrderOf(type);
   _components.push_back(std::move(c));
   if (!_inScene) return;
+  ++_world->_structureVersion;
   _world->RegisterComponent(*raw);
   if (_activeInHierarchy) _world->Activate({raw});
 }

@@ -83,6 +83,7 @@ SceneObject* World::Attach(std::unique_ptr<SceneObject> root, SceneObject* paren
     return nullptr;
   }
   raw->_parent = parent;
+  ++_structureVersion;
   if (parent) {
     parent->_children.push_back(std::move(root));
   } else {
@@ -269,6 +270,7 @@ void World::DestroyComponentNow(Component& c, bool detach) {
     if (c._awoken && c.IsAlive()) c.OnDestroy();
   }
   c.MarkDestroyed();
+  ++_structureVersion;
   if (!detach) return;
   auto& list = c._owner->_components;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
@@ -304,6 +306,7 @@ void World::DestroyTree(SceneObject& root) {
 
 std::unique_ptr<SceneObject> World::Detach(SceneObject& object) {
   std::unique_ptr<SceneObject> owned;
+  ++_structureVersion;
   auto& list = object._parent ? object._parent->_children : _roots;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
   if (it != list.end()) {

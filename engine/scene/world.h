@@ -87,6 +87,10 @@ class World {
   void DestroyImmediate(Component* component);
 
   std::vector<SceneObject*> Roots() const;
+  // Changes whenever an object joins, leaves or changes parent, or a component
+  // is added or destroyed: what was derived from the hierarchy's shape (an
+  // order, who holds what) is still right while it reads the same.
+  uint64_t StructureVersion() const { return _structureVersion; }
   // First object with that name, depth first over the roots; or a path "a/b/c".
   SceneObject* Find(const std::string& nameOrPath) const;
 
@@ -214,6 +218,7 @@ class World {
   std::map<std::type_index, WorldSystem*> _systemsByType;
   std::vector<WorldSystem*> _creationOrder;
   bool _quitting = false;
+  uint64_t _structureVersion = 0;
   bool _quitDone = false;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/input/gesture_dispatcher.h"
 #include "engine/input/gesture_recognizer.h"
@@ -30,17 +31,42 @@ class UiPointerRouter : public GestureRecognizer {
   UiSystem* _ui;
 };
 
-// Sibling indices from the top of the scene: orders objects as the hierarchy lists them.
-std::vector<int> HierarchyPath(const SceneObject& o) {
-  std::vector<int> path;
-  for (const SceneObject* cur = &o; cur; cur = cur->Parent()) {
-    const std::vector<SceneObject*> siblings = cur->Parent() ? cur->Parent()->Children() : cur->GetWorld().Roots();
-    const auto it = std::find(siblings.begin(), siblings.end(), cur);
-    path.push_back(static_cast<int>(it - siblings.begin()));
+// Sibling indices from the top of the scene: orders objects as the hierarchy
+// lists them. Each parent's children are indexed once per sort, not once per
+// object under it: the map holds thousands of dinosaurs, each with the canvas
+// of its count.
+class HierarchyPaths {
+ public:
+  explicit HierarchyPaths(const World& world) : _world(world) {}
+
+  std::vector<int> Of(const SceneObject& o) {
+    std::vector<int> path;
+    for (const SceneObject* cur = &o; cur; cur = cur->Parent()) path.push_back(IndexOf(*cur));
+    std::reverse(path.begin(), path.end());
+    return path;
   }
-  std::reverse(path.begin(), path.end());
-  return path;
-}
+
+ private:
+  int IndexOf(const SceneObject& o) {
+    const SceneObject* parent = o.Parent();
+    auto [it, fresh] = _byParent.try_emplace(parent);
+    std::unordered_map<const SceneObject*, int>& index = it->second;
+    if (fresh) {
+      if (parent) {
+        index.reserve(static_cast<size_t>(parent->ChildCount()));
+        for (int i = 0; i < parent->ChildCount(); ++i) index.emplace(&parent->Child(i), i);
+      } else {
+        const std::vector<SceneObject*> roots = _world.Roots();
+        for (size_t i = 0; i < roots.size(); ++i) index.emplace(roots[i], static_cast<int>(i));
+      }
+    }
+    const auto found = index.find(&o);
+    return found == index.end() ? static_cast<int>(index.size()) : found->second;
+  }
+
+  const World& _world;
+  std::unordered_map<const SceneObject*, std::unordered_map<const SceneObject*, int>> _byParent;
+};
 
 }  // namespace
 
@@ -56,6 +82,7 @@ UiSystem::~UiSystem() {
 }
 
 void UiSystem::Register(Canvas& canvas) {
+  ++_registryVersion;
   std::erase_if(_canvases, [](const Ref<Canvas>& c) { return !c; });
   for (const auto& c : _canvases)
     if (c.Get() == &canvas) return;
@@ -63,24 +90,41 @@ void UiSystem::Register(Canvas& canvas) {
 }
 
 void UiSystem::Unregister(Canvas& canvas) {
+  ++_registryVersion;
   std::erase_if(_canvases, [&](const Ref<Canvas>& c) { return !c || c.Get() == &canvas; });
 }
 
 std::vector<Canvas*> UiSystem::Canvases() const {
+  // Canvases register when enabled and leave when disabled or destroyed, and
+  // their order and roots follow the hierarchy: only a sort order set since can
+  // change the last answer.
+  const uint64_t structure = GetWorld().StructureVersion();
+  if (_sortedRegistry == _registryVersion && _sortedStructure == structure) {
+    bool same = true;
+    for (size_t i = 0; i < _sorted.size() && same; ++i) same = _sorted[i]->sortOrder == _sortedOrders[i];
+    if (same) return _sorted;
+  }
   struct Entry {
     Canvas* canvas;
     std::vector<int> path;
   };
   std::vector<Entry> entries;
+  HierarchyPaths paths(GetWorld());
   for (const auto& ref : _canvases)
-    if (Canvas* c = ref.Get(); c && c->IsActiveAndEnabled() && c->IsRoot()) entries.push_back({c, HierarchyPath(c->Owner())});
+    if (Canvas* c = ref.Get(); c && c->IsActiveAndEnabled() && c->IsRoot()) entries.push_back({c, paths.Of(c->Owner())});
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     if (a.canvas->sortOrder != b.canvas->sortOrder) return a.canvas->sortOrder < b.canvas->sortOrder;
     return a.path < b.path;
   });
-  std::vector<Canvas*> out;
-  for (const Entry& e : entries) out.push_back(e.canvas);
-  return out;
+  _sorted.clear();
+  _sortedOrders.clear();
+  for (const Entry& e : entries) {
+    _sorted.push_back(e.canvas);
+    _sortedOrders.push_back(e.canvas->sortOrder);
+  }
+  _sortedRegistry = _registryVersion;
+  _sortedStructure = structure;
+  return _sorted;
 }
 
 Widget* UiSystem::RaycastAt(Vec2 pixel) const {

@@ -75,6 +75,13 @@ class UiSystem : public WorldSystem {
   void Unregister(Canvas& canvas);
 
   std::vector<Ref<Canvas>> _canvases;
+  uint64_t _registryVersion = 0;  // changes with every Register and Unregister
+  // Canvases() as last sorted, with what the sort read: the drawer asks twice a
+  // frame, and the map holds a canvas per counted dinosaur.
+  mutable std::vector<Canvas*> _sorted;
+  mutable std::vector<int> _sortedOrders;
+  mutable uint64_t _sortedRegistry = ~uint64_t{0};
+  mutable uint64_t _sortedStructure = 0;
   std::shared_ptr<GestureRecognizer> _router;
   bool _pressing = false;
   int64_t _pressPointer = 0;

@@ -60,6 +60,37 @@ TEST(UiSystem, HitTestPicksTheTopmostActiveButton) {
   EXPECT_EQ(s.lowClicks, 1);
 }
 
+// The order is remembered between calls (the drawer asks every frame), so every
+// change of the hierarchy's shape must show in the next answer.
+TEST(UiSystem, CanvasOrderFollowsTheHierarchyAsItChanges) {
+  UiWorld f;
+  SceneObject* a = f.world.CreateObject("a");
+  SceneObject* b = f.world.CreateObject("b");
+  Canvas* first = f.MakeCanvas("first", 0, a);
+  Canvas* second = f.MakeCanvas("second", 0, b);
+  EXPECT_EQ(f.ui.Canvases(), (std::vector<Canvas*>{first, second}));
+
+  first->Owner().SetParent(b);  // now after `second` among b's children
+  EXPECT_EQ(f.ui.Canvases(), (std::vector<Canvas*>{second, first}));
+
+  second->sortOrder = 3;
+  EXPECT_EQ(f.ui.Canvases(), (std::vector<Canvas*>{first, second}));
+  second->sortOrder = 0;
+
+  // A widget put on the parent makes its canvases nested ones, no longer roots.
+  b->AddComponent<engine::Widget>();
+  EXPECT_EQ(f.ui.Canvases(), std::vector<Canvas*>{});
+  f.world.DestroyImmediate(b->GetComponent<engine::Widget>());
+  EXPECT_EQ(f.ui.Canvases(), (std::vector<Canvas*>{second, first}));
+
+  Canvas* third = f.MakeCanvas("third", 0, a);
+  EXPECT_EQ(f.ui.Canvases(), (std::vector<Canvas*>{third, second, first}));
+  f.world.DestroyImmediate(&second->Owner());
+  EXPECT_EQ(f.ui.Canvases(), (std::vector<Canvas*>{third, first}));
+  first->SetEnabled(false);
+  EXPECT_EQ(f.ui.Canvases(), (std::vector<Canvas*>{third}));
+}
+
 TEST(UiSystem, WhatLiesOnTopDecidesWhereAClickGoes) {
   struct Case {
     const char* cover;  // what is added over the high button
