@@ -21,22 +21,15 @@ uint64_t Tick() { return g_transformClock.fetch_add(1, std::memory_order_relaxed
 // The owner's parent is not set yet (nor initialised): a new object is a root.
 Transform::Transform(SceneObject& owner) : _owner(&owner), _stamp(Tick()) {}
 
-void Transform::Touch() {
-  _stamp = Tick();
-  _stampedParent = _owner->Parent();
-}
+void Transform::Touch() { _stamp = Tick(); }
 
 uint64_t Transform::ChangeToken() { return g_transformClock.load(std::memory_order_relaxed); }
 
+// Every change of parent stamps the moved transform (SceneObject::SetParent and
+// World's attach and detach), so the chain's stamps say it all.
 bool Transform::ChangedSince(uint64_t token) const {
-  for (const Transform* t = this; t; t = t->Parent()) {
-    const SceneObject* parent = t->_owner->Parent();
-    if (parent != t->_stampedParent) {
-      t->_stamp = Tick();
-      t->_stampedParent = parent;
-    }
+  for (const Transform* t = this; t; t = t->Parent())
     if (t->_stamp > token) return true;
-  }
   return false;
 }
 

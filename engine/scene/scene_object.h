@@ -114,6 +114,7 @@ class Transform {
 
  private:
   friend class SceneObject;
+  friend class World;  // stamps what it attaches and detaches
   void Touch();
   // The world matrix, composed again only when something up the chain changed.
   const Mat4& WorldMatrix() const;
@@ -124,10 +125,8 @@ class Transform {
   Vec3 _localPosition{0.0f};
   Quat _localRotation = kIdentityQuat;
   Vec3 _localScale{1.0f};
-  // Clock value of the last local edit. Mutable: a reparenting done by World
-  // directly is noticed (and stamped) on the next ChangedSince.
-  mutable uint64_t _stamp = 0;
-  mutable const SceneObject* _stampedParent = nullptr;  // parent as of _stamp
+  // Clock value of the last local edit or change of parent.
+  uint64_t _stamp = 0;
   // World matrix and rotation as last composed, each valid while nothing up
   // the chain changed since its token (0: none). Reads are single-threaded.
   mutable uint64_t _matrixToken = 0;

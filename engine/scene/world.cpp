@@ -70,6 +70,7 @@ SceneObject* World::CreateChild(SceneObject& parent, std::string name) {
   if (!parent._inScene) {
     auto child = CreateDetached(std::move(name));
     child->_parent = &parent;
+    child->_transform.Touch();
     parent._children.push_back(std::move(child));
     return parent._children.back().get();
   }
@@ -83,6 +84,7 @@ SceneObject* World::Attach(std::unique_ptr<SceneObject> root, SceneObject* paren
     return nullptr;
   }
   raw->_parent = parent;
+  raw->_transform.Touch();  // its world pose composes through the new parent
   ++_structureVersion;
   if (parent) {
     parent->_children.push_back(std::move(root));
@@ -314,6 +316,7 @@ std::unique_ptr<SceneObject> World::Detach(SceneObject& object) {
     list.erase(it);
   }
   object._parent = nullptr;
+  object._transform.Touch();
   return owned;
 }
 

@@ -2,6 +2,7 @@
 // marks it and its descendants changed; reading never does.
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,24 @@ TEST(TransformChange, NewObjectsAndObjectsCreatedUnderAParentReadAsChanged) {
   const uint64_t after = Transform::ChangeToken();
   EXPECT_FALSE(late->GetTransform().ChangedSince(after));
   EXPECT_FALSE(viaChild->GetTransform().ChangedSince(after));
+}
+
+// A tree built detached and read there is attached under a parent that moved
+// long before: the change check must not vouch for the pose kept while detached.
+TEST(TransformChange, AttachingABuiltTreeMarksIt) {
+  World world;
+  SceneObject* place = world.CreateObject("place");
+  place->GetTransform().SetPosition(Vec3(10, 0, 0));
+  std::unique_ptr<SceneObject> tree = world.CreateDetached("tree");
+  SceneObject* leaf = world.CreateChild(*tree, "leaf");
+  leaf->GetTransform().SetLocalPosition(Vec3(0, 0, 2));
+  EXPECT_EQ(leaf->GetTransform().Position(), Vec3(0, 0, 2));
+  const uint64_t token = Transform::ChangeToken();
+  SceneObject* root = world.Attach(std::move(tree), place);
+  EXPECT_TRUE(root->GetTransform().ChangedSince(token));
+  EXPECT_TRUE(leaf->GetTransform().ChangedSince(token));
+  EXPECT_FALSE(place->GetTransform().ChangedSince(token));
+  EXPECT_EQ(leaf->GetTransform().Position(), Vec3(10, 0, 2));
 }
 
 }  // namespace
