@@ -359,12 +359,19 @@ std::vector<WorldSystem*> World::Systems() const {
   return out;
 }
 
+namespace {
+constexpr size_t HOOK_PREFETCH_AHEAD = 6;
+}  // namespace
+
 void World::RunPhase(int index, void (*hook)(Component&)) {
   HookList& list = _hookLists[index];
   Merge(list, static_cast<uint8_t>(1u << index));
   // By index over a list that nothing changes during the walk (see HookList).
   const std::vector<Component*>& entries = list.entries;
   for (size_t i = 0, n = entries.size(); i < n; ++i) {
+    // Components lie scattered in memory: the next ones are fetched while this
+    // one runs, or each walk waits on a miss per component.
+    if (i + HOOK_PREFETCH_AHEAD < n) __builtin_prefetch(entries[i + HOOK_PREFETCH_AHEAD]);
     Component* c = entries[i];
     // OnEnable without OnDisable is "enabled and active" as far as hooks go, and
     // reads the component alone: its object is elsewhere in memory.
