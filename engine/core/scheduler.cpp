@@ -22,18 +22,21 @@ bool Scheduler::OwnerRunning(const std::shared_ptr<LifeToken>& life, const Compo
 
 void Scheduler::Invoke(Component& owner, float delay, std::function<void()> action, bool realtime) {
   const double now = realtime ? _time->RealTime() : _time->GameTime();
+  const double due = now + std::max(0.0f, delay);
   ++owner._scheduledEntries;
   _timerOwners.push_back(&owner);
-  _timers.push_back(std::make_shared<Timer>(Timer{_nextId++, owner.Life(), &owner, now + std::max(0.0f, delay),
-                                                  realtime, 0.0f, {}, std::move(action), _time->FrameCount()}));
+  _timerClocks.push_back({due, _time->FrameCount(), realtime, false});
+  _timers.push_back(std::make_shared<Timer>(
+      Timer{_nextId++, owner.Life(), &owner, due, realtime, 0.0f, {}, std::move(action), _time->FrameCount()}));
 }
 
 void Scheduler::InvokeRepeating(Component& owner, const std::string& name, float delay, float rate,
                                 std::function<void()> action) {
+  const double due = _time->GameTime() + std::max(0.0f, delay);
   ++owner._scheduledEntries;
   _timerOwners.push_back(&owner);
-  _timers.push_back(std::make_shared<Timer>(Timer{_nextId++, owner.Life(), &owner,
-                                                  _time->GameTime() + std::max(0.0f, delay), false,
+  _timerClocks.push_back({due, _time->FrameCount(), false, false});
+  _timers.push_back(std::make_shared<Timer>(Timer{_nextId++, owner.Life(), &owner, due, false,
                                                   // a non-positive rate is a single call (0 would spin)
                                                   rate > 0 ? rate : 0.0f, name, std::move(action),
                                                   _time->FrameCount()}));
@@ -43,15 +46,15 @@ void Scheduler::CancelInvoke(const Component& owner, const std::string& name) {
   if (owner._scheduledEntries == 0) return;
   for (size_t i = 0; i < _timers.size(); ++i) {
     if (_timerOwners[i] != &owner) continue;
-    Timer& t = *_timers[i];
-    if (t.life == owner.Life() && t.name == name) t.cancelled = true;
+    const Timer& t = *_timers[i];
+    if (t.life == owner.Life() && t.name == name) Cancel(i);
   }
 }
 
 void Scheduler::CancelInvokes(const Component& owner) {
   if (owner._scheduledEntries == 0) return;
   for (size_t i = 0; i < _timers.size(); ++i)
-    if (_timerOwners[i] == &owner && _timers[i]->life == owner.Life()) _timers[i]->cancelled = true;
+    if (_timerOwners[i] == &owner && _timers[i]->life == owner.Life()) Cancel(i);
 }
 
 bool Scheduler::IsInvoking(const Component& owner, const std::string& name) const {
@@ -114,43 +117,53 @@ bool Scheduler::Ready(const RoutineEntry& e) const {
 void Scheduler::RunDue() {
   // Timers: collect what is due, run in (due, id) order. Actions may schedule or
   // cancel timers; new ones wait for a later frame, cancelled ones are skipped.
-  std::vector<std::shared_ptr<Timer>> due;
-  // The owner is asked about only when its entry is due: deactivation and
-  // destruction cancel entries themselves, and asking reads two more objects.
-  for (auto& t : _timers) {
-    if (t->cancelled) continue;
-    const double now = t->realtime ? _time->RealTime() : _time->GameTime();
-    if (_time->FrameCount() <= t->scheduledFrame || now < t->due) continue;
-    if (!OwnerRunning(t->life, t->owner)) {
-      t->cancelled = true;
+  // The scan reads the packed clocks; a timer itself is read only once due.
+  const long frame = _time->FrameCount();
+  const double game = _time->GameTime(), real = _time->RealTime();
+  std::vector<size_t> due;
+  for (size_t i = 0, n = _timerClocks.size(); i < n; ++i) {
+    const TimerClock& c = _timerClocks[i];
+    if (c.cancelled || frame <= c.scheduledFrame || (c.realtime ? real : game) < c.due) continue;
+    // The owner is asked about only when its entry is due: deactivation and
+    // destruction cancel entries themselves, and asking reads two more objects.
+    const Timer& t = *_timers[i];
+    if (!OwnerRunning(t.life, t.owner)) {
+      Cancel(i);
       continue;
     }
-    due.push_back(t);
+    due.push_back(i);
   }
-  std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
-    return a->due != b->due ? a->due < b->due : a->id < b->id;
+  std::sort(due.begin(), due.end(), [this](size_t a, size_t b) {
+    const Timer& x = *_timers[a];
+    const Timer& y = *_timers[b];
+    return x.due != y.due ? x.due < y.due : x.id < y.id;
   });
-  for (auto& t : due) {
+  // Indices stay valid: actions only append, and the sweep comes after.
+  for (size_t i : due) {
+    const std::shared_ptr<Timer> t = _timers[i];  // kept alive through its action
     if (t->cancelled || !OwnerRunning(t->life, t->owner)) continue;
     if (t->rate > 0) {
       t->due += t->rate;
+      _timerClocks[i].due = t->due;
     } else {
-      t->cancelled = true;
+      Cancel(i);
     }
     auto action = t->action;  // the action may cancel its own timer
     action();
   }
   size_t kept = 0;
   for (size_t i = 0; i < _timers.size(); ++i) {
-    if (Swept(_timers[i]->cancelled, *_timers[i]->life, _timers[i]->owner)) continue;
+    if (_timerClocks[i].cancelled && Swept(true, *_timers[i]->life, _timers[i]->owner)) continue;
     if (kept != i) {
       _timerOwners[kept] = _timerOwners[i];
+      _timerClocks[kept] = _timerClocks[i];
       _timers[kept] = std::move(_timers[i]);
     }
     ++kept;
   }
   _timers.resize(kept);
   _timerOwners.resize(kept);
+  _timerClocks.resize(kept);
 
   // Routines, in order of start.
   const auto routines = _routines;

@@ -73,6 +73,19 @@ class Scheduler {
   std::vector<std::shared_ptr<Timer>> _timers;
   // _timers[i]'s owner, packed: cancelling scans thousands of timers for one owner.
   std::vector<const Component*> _timerOwners;
+  // _timers[i]'s time and state, packed: every frame asks each timer whether it
+  // is due or gone, and most are neither.
+  struct TimerClock {
+    double due;
+    long scheduledFrame;
+    bool realtime;
+    bool cancelled;
+  };
+  std::vector<TimerClock> _timerClocks;
+  void Cancel(size_t index) {
+    _timers[index]->cancelled = true;
+    _timerClocks[index].cancelled = true;
+  }
   std::vector<std::shared_ptr<RoutineEntry>> _routines;
 };
 
