@@ -14,7 +14,7 @@ namespace {
 void CollectWidgets(SceneObject& o, std::vector<Widget*>& out) {
   if (!o.ActiveInHierarchy()) return;
   if (Widget* w = o.GetComponent<Widget>()) out.push_back(w);
-  for (SceneObject* child : o.Children()) CollectWidgets(*child, out);
+  for (int i = 0, n = o.ChildCount(); i < n; ++i) CollectWidgets(o.Child(i), out);
 }
 }  // namespace
 
