@@ -70,7 +70,7 @@ void PhysicsWorld::Impl::CollectOwnedEnters() {
     void Visit(Collider& c) override {
       if (!c.InPhysicsWorld()) return;
       ColliderNative& n = PhysicsWorld::NativeOf(c);
-      if (n.id == 0 || !m->Owned(n) || !m->filter.Pair(&n, otherNative)) return;
+      if (n.id == 0 || !n.owned || !m->filter.Pair(&n, otherNative)) return;
       struct Deepest : btCollisionWorld::ContactResultCallback {
         btCollisionObject* self = nullptr;
         bool any = false;

@@ -103,6 +103,9 @@ struct alignas(64) ColliderNative {
   bool invalidReported = false;
   bool extraSolidReported = false;
   bool badPoseReported = false;
+  // The touch source's, out of Bullet's broadphase (see Impl::Owned), as of
+  // its object's making: a sync need not load the object to learn it.
+  bool owned = false;
   // An owned trigger's object is placed when a test needs it (see PlacedObject).
   bool placeStale = false;
   int index = -1;  // in the world's collider list, -1 while unregistered

@@ -217,7 +217,7 @@ void PhysicsWorld::Impl::VisitOwned(const Vec3& lo, const Vec3& hi, LayerMask ma
     void Visit(Collider& c) override {
       if (!c.InPhysicsWorld()) return;
       ColliderNative& n = PhysicsWorld::NativeOf(c);
-      if (m->Owned(n) && n.object) (*visit)(n);
+      if (n.owned) (*visit)(n);
     }
   } near(this, &visit);
   touchSource->ForEachNear(lo, hi, mask & ownedLayers, near);

@@ -281,10 +281,11 @@ void PhysicsWorld::Impl::MakeObject(ColliderNative& n) {
   int flags = isStatic ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT;
   if (n.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   o.setCollisionFlags(flags);
+  // An owned trigger only needs its pose and shape, for the pair tests and queries the source leads to.
+  n.owned = Owned(n);
   const Transform& t = *n.transform;
   PlaceCollisionObject(n, t.Position(), t.Rotation(), false);
-  // An owned trigger only needs its pose and shape, for the pair tests and queries the source leads to.
-  if (!Owned(n)) dynamics.addCollisionObject(&o, 1, -1);
+  if (!n.owned) dynamics.addCollisionObject(&o, 1, -1);
   // Static objects sleep (Bullet skips their boxes); followers are always active.
   o.forceActivationState(isStatic ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
 }
@@ -306,6 +307,8 @@ void PhysicsWorld::Impl::Detach(ColliderNative& n) {
   n.role = ColliderRole::None;
   n.body = nullptr;
   n.id = 0;
+  n.owned = false;
+  n.placeStale = false;
 }
 
 void PhysicsWorld::Impl::SetBodyShape(BodyNative& b) {

@@ -310,7 +310,7 @@ void PhysicsWorld::Impl::PlaceCollisionObject(ColliderNative& n, const Vec3& pos
     return;
   }
   n.badPoseReported = false;
-  if (!n.object->getBroadphaseHandle() && Owned(n)) {
+  if (n.owned) {
     n.placeStale = true;  // nothing in Bullet sees it until a test asks
     return;
   }
