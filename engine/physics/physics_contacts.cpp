@@ -114,11 +114,12 @@ void PhysicsWorld::Impl::CollectReportedEnters() {
   if (!touchSource) return;
   struct Report : TouchReport {
     Impl* m = nullptr;
-    void Touching(Collider& ca, Collider& cb, bool close, const Vec3& point, const Vec3& normalOnB) override {
-      if (!ca.InPhysicsWorld() || !cb.InPhysicsWorld() || &ca == &cb) return;
-      const ColliderNative& a = PhysicsWorld::NativeOf(ca);
-      const ColliderNative& b = PhysicsWorld::NativeOf(cb);
-      // The pair rules, mates included (the source need not leave them out).
+    void Touching(ShapeKey ka, ShapeKey kb, bool close, const Vec3& point, const Vec3& normalOnB) override {
+      if (ka == kb) return;
+      const ColliderNative& a = *ka;
+      const ColliderNative& b = *kb;
+      // Out of the world: no pair id. The pair rules, mates included (the
+      // source need not leave them out).
       if (a.id == 0 || b.id == 0 || !PhysicsPairFilter::Rules(a, b)) return;
       m->TouchPair(a, b, close, [&] { return PendingEnter{&a, &b, point, normalOnB}; });
     }
@@ -257,9 +258,9 @@ void PhysicsWorld::Impl::MarkFormerMatesTouching(const ColliderNative& n, uint32
     Impl* m = nullptr;
     const ColliderNative* self = nullptr;
     uint32_t oldGroup = 0;
-    void Touching(Collider& ca, Collider& cb, bool close, const Vec3&, const Vec3&) override {
-      if (!close || &ca != self->collider || !cb.InPhysicsWorld()) return;
-      const ColliderNative& other = PhysicsWorld::NativeOf(cb);
+    void Touching(ShapeKey ka, ShapeKey kb, bool close, const Vec3&, const Vec3&) override {
+      if (!close || ka != self) return;
+      const ColliderNative& other = *kb;
       if (other.id == 0 || other.group != oldGroup || !PhysicsPairFilter::Rules(*self, other)) return;
       m->pairs.MarkTouching(PairTable::Key(self->id, other.id));
     }

@@ -375,6 +375,7 @@ std::optional<PhysicsWorld::PlacedShape> PhysicsWorld::PlacedShapeOf(const Colli
   if (n.role == ColliderRole::None) return std::nullopt;
   PlacedShape placed;
   placed.shape = n.seen.shape;
+  placed.key = &n;
   if (n.role == ColliderRole::BodyShape) {
     const btTransform& t = n.body->body->getWorldTransform();
     placed.center = physics_detail::ToVec3(t.getOrigin());

@@ -104,6 +104,7 @@ class PhysicsWorld : public WorldSystem {
     ColliderShape shape;
     Vec3 center{0.0f};
     Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    ShapeKey key = nullptr;  // the collider's, for a touch report
   };
   std::optional<PlacedShape> PlacedShapeOf(const Collider& c) const;
 

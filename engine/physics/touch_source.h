@@ -21,6 +21,15 @@
 namespace engine {
 
 class Collider;
+namespace physics_detail {
+struct ColliderNative;
+}
+
+// A shape in a report: the key PhysicsWorld::PlacedShapeOf gave with it, valid
+// while its collider lives. The physics reads what it needs of the pair from
+// there, not from the colliders (a crowd's colliders lie scattered in memory),
+// and skips a shape whose collider has left the world since.
+using ShapeKey = const physics_detail::ColliderNative*;
 
 class TouchReport {
  public:
@@ -32,7 +41,7 @@ class TouchReport {
   // non-zero group never touches (the source may leave such pairs out), and
   // one of former mates that touched at the group change has been touching all
   // along and does not enter, as with the physics' own pairs.
-  virtual void Touching(Collider& a, Collider& b, bool close, const Vec3& point, const Vec3& normalOnB) = 0;
+  virtual void Touching(ShapeKey a, ShapeKey b, bool close, const Vec3& point, const Vec3& normalOnB) = 0;
 };
 
 class TouchSource {

@@ -93,7 +93,7 @@ void TestPair(const HerdGrid::Body& x, const HerdGrid::Body& y, engine::TouchRep
   const engine::Vec3 normal = distance > 1e-9 ? engine::Vec3(closest / distance) : engine::Vec3(0, 1, 0);
   const engine::Vec3 onY = engine::Vec3(cy) + normal * y.radius;
   const engine::Vec3 onX = engine::Vec3(cx) - normal * x.radius;
-  report.Touching(*x.collider, *y.collider, gap <= HerdGrid::ENTER_GAP, (onX + onY) * 0.5f, normal);
+  report.Touching(x.key, y.key, gap <= HerdGrid::ENTER_GAP, (onX + onY) * 0.5f, normal);
 }
 
 // The same from the bodies alone.
@@ -128,7 +128,7 @@ bool HerdGrid::Shape(engine::Collider& c, int layer, Body& body) const {
   const engine::ColliderShape& shape = placed->shape;
   const engine::Quat& rotation = placed->rotation;
   const engine::Vec3& centre = placed->center;
-  body = Body{centre, centre, shape.radius, shape.radius, &c, layer, c.group};
+  body = Body{centre, centre, shape.radius, shape.radius, &c, placed->key, layer, c.group};
   if (shape.kind == engine::ColliderShape::Kind::Capsule) {
     engine::Vec3 axis(0.0f);
     axis[shape.axis] = 1;

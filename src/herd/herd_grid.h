@@ -50,6 +50,7 @@ class HerdGrid : public engine::TouchSource {
     float radius;
     float reach;  // how far it reaches horizontally from its midpoint
     engine::Collider* collider;  // valid while alive: check IsAlive() on later frames
+    engine::ShapeKey key;  // the physics' key for it (see PlacedShapeOf)
     int layer;
     uint32_t group;  // the collider's group at the packing
   };
