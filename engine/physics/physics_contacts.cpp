@@ -151,12 +151,8 @@ void PhysicsWorld::Impl::DeliverEnters() {
 void PhysicsWorld::Impl::Deliver(const ContactEvent& e) {
   // Callbacks may destroy, disable or move anything: both colliders are
   // checked before every single delivery.
-  auto live = [&e] {
-    const Collider* a = e.a.Get();
-    const Collider* b = e.b.Get();
-    return a && b && a->InPhysicsWorld() && b->InPhysicsWorld();
-  };
-  auto side = [&](const Ref<Collider>& self, const Ref<Collider>& other, const Vec3& normal, const Vec3& selfVelocity,
+  auto live = [&e] { return e.a->IsAlive() && e.b->IsAlive() && e.a->InPhysicsWorld() && e.b->InPhysicsWorld(); };
+  auto side = [&](Collider* self, Collider* other, const Vec3& normal, const Vec3& selfVelocity,
                   const Vec3& otherVelocity) {
     // The collider's own object, then its rigidbody's object when that is a parent.
     for (int target = 0; target < 2; ++target) {
@@ -177,12 +173,12 @@ void PhysicsWorld::Impl::Deliver(const ContactEvent& e) {
         if (!live()) return;
         if (!component->IsAlive()) continue;
         if (e.trigger) {
-          ContactDispatch::TriggerEnter(*component, *other.Get());
+          ContactDispatch::TriggerEnter(*component, *other);
         } else {
           Collision c;
-          c.collider = other.Get();
+          c.collider = other;
           c.rigidbody = c.collider->AttachedRigidbody();
-          c.thisCollider = self.Get();
+          c.thisCollider = self;
           c.point = e.point;
           c.normal = normal;
           c.relativeVelocity = otherVelocity - selfVelocity;

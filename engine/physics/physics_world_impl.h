@@ -37,9 +37,13 @@ struct PendingEnter {
   Vec3 normalOnB;  // from b toward a
 };
 
-// An enter found by the manifold pass, delivered after the step.
+// An enter found by the manifold pass, delivered after the step. Plain
+// pointers: the colliders were alive at the step, which the delivery follows
+// in the same frame, and a component's memory outlives its frame (a collider
+// destroyed by an earlier delivery reads as not alive).
 struct ContactEvent {
-  Ref<Collider> a, b;
+  Collider* a = nullptr;
+  Collider* b = nullptr;
   bool trigger = false;
   Vec3 point{0.0f};
   Vec3 normalOnB{0.0f};  // from b toward a
