@@ -55,6 +55,4 @@ Bounds Collider::WorldBounds() const {
   return _physics->BoundsOf(*this);
 }
 
-bool Collider::InPhysicsWorld() const { return _physics != nullptr; }
-
 }  // namespace engine

@@ -71,7 +71,7 @@ class Collider : public Component {
   // while the collider is outside the physics world.
   Bounds WorldBounds() const;
   // In the physics world: enabled, its object active (and the world alive).
-  bool InPhysicsWorld() const;
+  bool InPhysicsWorld() const { return _physics != nullptr; }
 
   // The shape for an object of lossy scale `scale`. Bad fields are reported
   // (once per bad value) and the shape uses their absolute value; radii and
