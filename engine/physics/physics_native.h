@@ -17,6 +17,11 @@ namespace engine::physics_detail {
 
 struct BodyNative;
 
+// Bitwise float comparison: a NaN field compares equal to itself, so a bad
+// value is reported once, not every step.
+inline bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+inline bool Same(const Vec3& a, const Vec3& b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
+
 // A transform's world pose as last read, reused while the transform reports no
 // change since: most objects never move, and composing the pose through the
 // parent chain is what a sync spends its time on. Holds exactly what
@@ -35,15 +40,24 @@ struct CachedPose {
   }
 };
 
-// The same for the lossy scale, which colliders read every sync.
+// The same for the lossy scale, which colliders read every sync. A moving
+// object's own stamp changes every step, its scale seldom: the scale is kept
+// while its local scale is the same and nothing above it changed, and then
+// equals what LossyScale() would compose (the parent's times the local one).
 struct CachedScale {
   uint64_t token = 0;
+  uint64_t parent = 0;  // the parent's InstanceId as of the read (never reused), 0 for none
+  Vec3 local{1.0f};
   Vec3 scale{1.0f};
   Vec3 Read(const Transform& t) {
-    if (token == 0 || t.ChangedSince(token)) {
-      token = Transform::ChangeToken();
-      scale = t.LossyScale();
-    }
+    const Transform* p = t.Parent();
+    const uint64_t parentId = p ? p->Owner().InstanceId() : 0;
+    if (token != 0 && parentId == parent && Same(t.LocalScale(), local) && !(p && p->ChangedSince(token)))
+      return scale;
+    token = Transform::ChangeToken();
+    parent = parentId;
+    local = t.LocalScale();
+    scale = t.LossyScale();
     return scale;
   }
 };
@@ -56,10 +70,6 @@ enum class ColliderRole {
   Follower,   // its own kinematic collision object that follows its transform
 };
 
-// Bitwise float comparison: a NaN field compares equal to itself, so a bad
-// value is reported once, not every step.
-inline bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-inline bool Same(const Vec3& a, const Vec3& b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
 inline bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline bool Finite(const Quat& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);

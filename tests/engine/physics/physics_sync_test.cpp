@@ -62,6 +62,58 @@ TEST_F(PhysicsTest, CollidersFollowEveryAncestorEdit) {
   }
 }
 
+// A collider that moves every step (its own transform edited each time) takes
+// up any scale edit, its own or an ancestor's, or a new parent's scale, at the
+// next step.
+TEST_F(PhysicsTest, AMovingColliderTakesUpEveryScaleEdit) {
+  struct Case {
+    std::string name;
+    std::function<void(SceneObject& grand, SceneObject& mid, SceneObject& leaf)> edit;
+    float scale;  // the leaf's lossy scale after the edit
+  };
+  const std::vector<Case> cases{
+      {"own scale", [](SceneObject&, SceneObject&, SceneObject& l) { l.GetTransform().SetLocalScale(Vec3(3)); }, 6},
+      {"parent scales", [](SceneObject&, SceneObject& m, SceneObject&) { m.GetTransform().SetLocalScale(Vec3(4)); },
+       8},
+      {"grandparent scales",
+       [](SceneObject& g, SceneObject&, SceneObject&) { g.GetTransform().SetLocalScale(Vec3(0.5f)); }, 0.5f},
+      {"moved under an unscaled parent, keeping the local scale",
+       [](SceneObject&, SceneObject&, SceneObject& l) {
+         l.SetParent(l.GetWorld().CreateObject("plain"), false);
+       },
+       1},
+      {"moved to the top level, keeping the local scale",
+       [](SceneObject&, SceneObject&, SceneObject& l) { l.SetParent(nullptr, false); }, 1},
+  };
+  for (bool follower : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name + (follower ? " (trigger of a kinematic body)" : " (static)"));
+      engine::World w;
+      SceneObject* grand = w.CreateObject("grand");
+      grand->GetTransform().SetLocalScale(Vec3(2));
+      SceneObject* mid = w.CreateObject("mid", grand);
+      SceneObject* leaf = w.CreateObject("leaf", mid);
+      if (follower) leaf->AddComponent<Rigidbody>()->SetIsKinematic(true);
+      auto* sphere = leaf->AddComponent<engine::SphereCollider>();
+      sphere->radius = 0.5f;
+      sphere->SetIsTrigger(follower);
+      float x = 0;
+      auto step = [&] {
+        x += 0.25f;
+        leaf->GetTransform().SetPosition(Vec3(x, 0, 0));
+        w.Step(STEP);
+      };
+      for (int i = 0; i < 3; ++i) step();
+      ASSERT_NEAR(sphere->WorldBounds().extents.x, 0.5f * 2, 1e-4f);
+      k.edit(*grand, *mid, *leaf);
+      for (int i = 0; i < 3; ++i) {
+        step();
+        EXPECT_NEAR(sphere->WorldBounds().extents.x, 0.5f * k.scale, 1e-4f) << "after " << i + 1 << " steps";
+      }
+    }
+  }
+}
+
 // Dynamic bodies are teleported by any edit that moves their transform, their
 // own or an ancestor's, and keep their velocity.
 TEST_F(PhysicsTest, BodiesTeleportWhenTheyOrTheirAncestorsAreMoved) {
