@@ -146,15 +146,31 @@ struct BodyFields {
   }
 };
 
-struct BodyNative {
+// Laid out by use: the sync of a body and the step's pass over kinematic ones
+// read the first four cache lines (flags first); the empty shape is cold.
+struct alignas(64) BodyNative {
   explicit BodyNative(Rigidbody& r);
 
   Rigidbody* rb;
   Transform* transform = nullptr;  // the body's object's, set while registered
-  btEmptyShape empty;  // the body's shape while it has no solid collider
   std::unique_ptr<btRigidBody> body;
   ColliderNative* primary = nullptr;        // its BodyShape collider
   std::vector<ColliderNative*> attached;    // every collider attached (any role)
+  int index = -1;  // in the world's body list, -1 while unregistered
+  // `body` is in Bullet's world (what its broadphase handle would say, without
+  // loading it).
+  bool inBullet = false;
+  // Kept out of Bullet's world for now: waiting for its colliders, or leaving.
+  bool held = false;
+  // A kinematic body outside Bullet's world is not moved in Bullet at every
+  // teleport, only when something reads its Bullet pose (see RefreshBodyPose).
+  bool poseStale = false;
+  // Outside Bullet's world a kinematic body's velocity comes from its moves:
+  // one this step, and whether the last step left a velocity to clear.
+  bool kinematicMoved = false;
+  bool kinematicVelocity = false;
+  bool badPoseReported = false;
+  bool hasMovePosition = false, hasMoveRotation = false;
 
   BodyFields seen;     // as last read
   float mass = 1.0f;   // applied (a bad field value keeps the previous one)
@@ -169,22 +185,10 @@ struct BodyNative {
   Quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
   CachedPose pose;  // of `transform`
   Vec3 preStepVelocity{0.0f};
-
-  bool hasMovePosition = false, hasMoveRotation = false;
   Vec3 movePosition{0.0f};
   Quat moveRotation{1.0f, 0.0f, 0.0f, 0.0f};
 
-  int index = -1;  // in the world's body list, -1 while unregistered
-  // Kept out of Bullet's world for now: waiting for its colliders, or leaving.
-  bool held = false;
-  // A kinematic body outside Bullet's world is not moved in Bullet at every
-  // teleport, only when something reads its Bullet pose (see RefreshBodyPose).
-  bool poseStale = false;
-  // Outside Bullet's world a kinematic body's velocity comes from its moves:
-  // one this step, and whether the last step left a velocity to clear.
-  bool kinematicMoved = false;
-  bool kinematicVelocity = false;
-  bool badPoseReported = false;
+  btEmptyShape empty;  // the body's shape while it has no solid collider
 };
 
 // Whether the body needs its btRigidBody in Bullet's world. A kinematic body

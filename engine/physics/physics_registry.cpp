@@ -149,7 +149,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
   BodyNative& b = rb.Native();
   if (b.index < 0) return;
   // The component keeps a copy out of the world; the old body leaves with the next flush.
-  if (b.body->getBroadphaseHandle()) ReplaceBody(b, false);
+  if (b.inBullet) ReplaceBody(b, false);
   std::erase(joining, &b);
   b.held = true;  // detaching its shape must not bring it back
   const std::vector<ColliderNative*> attached = b.attached;
@@ -326,7 +326,7 @@ void PhysicsWorld::Impl::SetBodyShape(BodyNative& b) {
   const Transform& t = *b.transform;
   TeleportBody(b, t.Position(), t.Rotation());
   // Bullet's cached pair algorithms belong to the old shape.
-  if (b.body->getBroadphaseHandle()) {
+  if (b.inBullet) {
     ReplaceBody(b, physics_detail::NeedsBullet(b) && !b.held);
   } else {
     UpdatePresence(b);
@@ -335,12 +335,13 @@ void PhysicsWorld::Impl::SetBodyShape(BodyNative& b) {
 
 void PhysicsWorld::Impl::UpdatePresence(BodyNative& b) {
   if (b.index < 0 || b.held) return;
-  const bool in = b.body->getBroadphaseHandle() != nullptr;
+  const bool in = b.inBullet;
   const bool want = physics_detail::NeedsBullet(b);
   if (in && !want) ReplaceBody(b, false);
   if (!in && want) {
     RefreshBodyPose(b);
     dynamics.addRigidBody(b.body.get(), 1, -1);
+    b.inBullet = true;
     b.body->forceActivationState(DISABLE_DEACTIVATION);
   }
 }
@@ -355,7 +356,7 @@ btCollisionObject* PhysicsWorld::Impl::ObjectOf(const ColliderNative& n) const {
 
 void PhysicsWorld::Impl::Rebuild(ColliderNative& n) {
   if (n.role == ColliderRole::BodyShape) {
-    if (n.body->body->getBroadphaseHandle()) ReplaceBody(*n.body, true);
+    if (n.body->inBullet) ReplaceBody(*n.body, true);
   } else if (n.object) {
     std::unique_ptr<btCollisionObject> old = std::move(n.object);
     MakeObject(n);

@@ -52,12 +52,13 @@ void PhysicsWorld::Impl::Sync(SyncMode mode) {
   syncingStep = mode == SyncMode::BeforeStep;
   ResolveDirty();
   for (size_t i = 0; i < bodies.size(); ++i) {
-    if (i + 2 * PREFETCH_AHEAD < bodies.size()) PrefetchLines(bodies[i + 2 * PREFETCH_AHEAD], 3);
+    if (i + 2 * PREFETCH_AHEAD < bodies.size()) PrefetchLines(bodies[i + 2 * PREFETCH_AHEAD], 4);
     if (i + PREFETCH_AHEAD < bodies.size()) {
       const BodyNative* next = bodies[i + PREFETCH_AHEAD];
       __builtin_prefetch(next->rb);
       __builtin_prefetch(next->transform);
-      __builtin_prefetch(next->body.get());
+      // The one line of its Bullet body every sync reads (the velocity before the step).
+      __builtin_prefetch(&next->body->getLinearVelocity());
     }
     SyncBody(*bodies[i], mode);
   }
@@ -91,7 +92,7 @@ void PhysicsWorld::Impl::RefreshAabbs() {
   for (BodyNative* b : bodies) {
     if (b->seen.isKinematic) continue;
     btRigidBody* body = b->body.get();
-    if (body->getBroadphaseHandle()) dynamics.updateSingleAabb(body);
+    if (b->inBullet) dynamics.updateSingleAabb(body);
     for (ColliderNative* n : b->attached)
       if (n->role == ColliderRole::Follower && n->object->getBroadphaseHandle())
         dynamics.updateSingleAabb(n->object.get());
@@ -116,7 +117,7 @@ void PhysicsWorld::Impl::TeleportBody(BodyNative& b, const Vec3& position, const
   }
   b.badPoseReported = false;
   btRigidBody* body = b.body.get();
-  if (b.seen.isKinematic && !body->getBroadphaseHandle()) {
+  if (b.seen.isKinematic && !b.inBullet) {
     // Nothing in Bullet sees it: its pose goes there only when read.
     b.poseStale = true;
     PlaceFollowers(b, !syncingStep);
@@ -128,7 +129,7 @@ void PhysicsWorld::Impl::TeleportBody(BodyNative& b, const Vec3& position, const
   // from a teleport, and updates the world inertia for the new rotation.
   body->setCenterOfMassTransform(frame);
   // Bullet updates active boxes in its step; a box is needed now only outside it.
-  if (body->getBroadphaseHandle() && !syncingStep) dynamics.updateSingleAabb(body);
+  if (b.inBullet && !syncingStep) dynamics.updateSingleAabb(body);
   PlaceFollowers(b, !syncingStep);
 }
 
@@ -224,11 +225,11 @@ void PhysicsWorld::Impl::ApplyBodyFields(BodyNative& b, bool force) {
   body->setGravity(now.useGravity && !now.isKinematic ? ToBt(gravity) : btVector3(0, 0, 0));
   ApplyDamping(b);
 
-  if (kindChanged && !body->getBroadphaseHandle() && !b.held) {
+  if (kindChanged && !b.inBullet && !b.held) {
     UpdatePresence(b);
     for (ColliderNative* n : b.attached)
       if (n->role == ColliderRole::Follower && !n->trigger) Rebuild(*n);
-  } else if (kindChanged && body->getBroadphaseHandle()) {
+  } else if (kindChanged && b.inBullet) {
     // A body changing kind must leave Bullet's lists and pairs and come back.
     ReplaceBody(b, physics_detail::NeedsBullet(b) && !b.held);
     // Solid followers' pairs depend on whether their body is dynamic.

@@ -171,6 +171,7 @@ void PhysicsWorld::Impl::ReplaceBody(BodyNative& b, bool join) {
   b.body = std::move(fresh);
   // Adding sets the world's gravity on bodies that use it: the same value.
   if (join) dynamics.addRigidBody(b.body.get(), 1, -1);
+  b.inBullet = join;
 }
 
 void PhysicsWorld::Impl::ReaddPairs(int layer) {
@@ -221,7 +222,7 @@ void PhysicsWorld::Simulate(float dt) {
   //    bodies kept out of Bullet's world get the velocity of their move as the
   //    step would give it.
   for (BodyNative* b : m.bodies)
-    if (b->seen.isKinematic && !b->body->getBroadphaseHandle() && (b->kinematicMoved || b->kinematicVelocity)) {
+    if ((b->kinematicMoved || b->kinematicVelocity) && b->seen.isKinematic && !b->inBullet) {
       // Unmoved since a step that found it still, it is still: no need to ask Bullet.
       b->body->saveKinematicState(dt);
       b->kinematicVelocity = b->kinematicMoved;
