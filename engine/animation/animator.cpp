@@ -22,7 +22,9 @@ int Animator::GetInteger(const std::string& name) const {
   return it == _ints.end() ? 0 : it->second;
 }
 
-void Animator::Update() { _time += GetWorld().GetTime().DeltaTime() * std::max(0.0f, speed); }
+void Animator::Awake() { _clock = &GetWorld().GetTime(); }
+
+void Animator::Update() { _time += _clock->DeltaTime() * std::max(0.0f, speed); }
 
 void RegisterAnimationComponents() {
   ComponentRegistry::Instance().Register<Animator>("Animator").Field("speed", &Animator::speed);

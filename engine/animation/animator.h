@@ -10,6 +10,8 @@
 
 namespace engine {
 
+class Time;
+
 class Animator : public Component {
  public:
   float speed = 1.0f;  // playback speed multiplier [Limit: >= 0]
@@ -26,13 +28,18 @@ class Animator : public Component {
   float PlaybackTime() const { return _time; }
 
  protected:
+  void Awake() override;
   void Update() override;
 
  private:
+  // The world's clock, kept from Awake: an object never changes worlds, and the
+  // per-frame step then reads nothing of the owner (a cache miss per animator).
+  // Beside _time so the step touches one line of the component.
+  const Time* _clock = nullptr;
+  float _time = 0.0f;
   std::map<std::string, bool> _bools;
   std::map<std::string, float> _floats;
   std::map<std::string, int> _ints;
-  float _time = 0.0f;
 };
 
 void RegisterAnimationComponents();
