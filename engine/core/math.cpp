@@ -5,8 +5,26 @@
 
 namespace engine {
 
+namespace {
+
+// The arc sine of a zero and the arc tangent of a zero over a positive value are
+// that zero, its sign kept: reading a rotation about the vertical axis alone,
+// most of the dinosaurs' every frame, skips those calls with the very same results.
+float Asin(float v) { return v == 0.0f ? v : std::asin(v); }
+
+float Atan2(float y, float x) { return y == 0.0f && x > 0.0f ? y : std::atan2(y, x); }
+
+}  // namespace
+
 Quat QuatFromEuler(const Vec3& d) {
   const Vec3 r = glm::radians(d);
+  if (r.x == 0.0f && r.z == 0.0f) {
+    // The sine and cosine of a zero half-angle are that zero and 1.
+    const Quat qy = glm::angleAxis(r.y, Vec3(0, 1, 0));
+    const Quat qx(1.0f, Vec3(1, 0, 0) * (r.x * 0.5f));
+    const Quat qz(1.0f, Vec3(0, 0, 1) * (r.z * 0.5f));
+    return glm::normalize(qy * qx * qz);
+  }
   const Quat qx = glm::angleAxis(r.x, Vec3(1, 0, 0));
   const Quat qy = glm::angleAxis(r.y, Vec3(0, 1, 0));
   const Quat qz = glm::angleAxis(r.z, Vec3(0, 0, 1));
@@ -17,10 +35,10 @@ Vec3 EulerFromQuat(const Quat& q) {
   // Inverse of QuatFromEuler (Y * X * Z order).
   const Mat4 m = glm::mat4_cast(q);
   const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
-  float x = std::asin(sx), y, z;
+  float x = Asin(sx), y, z;
   if (std::abs(sx) < 0.9999f) {
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
+    y = Atan2(m[2][0], m[2][2]);
+    z = Atan2(m[0][1], m[1][1]);
   } else {
     y = std::atan2(-m[0][2], m[0][0]);
     z = 0.0f;

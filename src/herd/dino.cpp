@@ -19,7 +19,10 @@ namespace {
 
 // Difference b - a folded into (-180, 180].
 float DeltaAngle(float a, float b) {
-  float d = std::fmod(b - a, 360.0f);
+  // fmod is exact and leaves a value under a turn as it is; two headings in
+  // [0, 360), a turn's every frame, need no call.
+  float d = b - a;
+  if (!(std::fabs(d) < 360.0f)) d = std::fmod(d, 360.0f);
   if (d > 180.0f) d -= 360.0f;
   if (d <= -180.0f) d += 360.0f;
   return d;

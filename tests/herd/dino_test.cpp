@@ -38,6 +38,8 @@ TEST(DinoRotate, TurnsAlongTheShorterArcAtMostTheFrameAllowance) {
       {350, 10, 0.04f, 10},
       {10, 10, 0.02f, 10},
       {90, 80, 0.02f, 80},
+      {0, 725, 0.02f, 5},      // a heading beyond a turn folds back: 725 is 5
+      {10, -400, 0.02f, 0},    // -400 is 320: 50 degrees the short way
   };
   HerdScene s;
   DinoLeader* l = s.Leader(1, {0, 0, 0});
