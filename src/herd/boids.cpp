@@ -1,6 +1,9 @@
 #include "herd/boids.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include <glm/gtc/noise.hpp>
 
@@ -58,6 +61,16 @@ std::vector<engine::Collider*>& Obstacles() {
 std::vector<const HerdGrid::Body*>& Nearby() {
   static thread_local std::vector<const HerdGrid::Body*> list;
   return list;
+}
+
+// The push of a member at `other` on one at `self`, fading to nothing at `neighborDist`.
+engine::Vec3 Separation(const engine::Vec3& self, const engine::Vec3& other, float neighborDist) {
+  const engine::Vec3 diff = Flat(self - other);
+  const float len = glm::length(diff);
+  // Two members on the same spot have no direction to push along.
+  if (len <= 0 || neighborDist <= 0) return engine::Vec3(0.0f);
+  const float s = std::clamp(1 - len / neighborDist, 0.0f, 1.0f);
+  return diff * (s / len);
 }
 
 engine::Vec3 SafeNormalize(const engine::Vec3& v) {
@@ -151,9 +164,22 @@ bool BoidBehaviour::CanFlock() const {
 float BoidBehaviour::Speed() const {
   const BoidController* c = controller.Get();
   if (!c) return 0;
-  // With a constant physics step this is a fixed speed per member.
-  const float noise = Noise01(GetWorld().GetTime().FixedDeltaTime(), noiseOffset);
-  return c->velocity * (1 + (2 * noise - 1) * c->velocityVariation);
+  // With a constant physics step this is a fixed speed per member: the noise is
+  // drawn again only when the step or the offset changes.
+  const float dt = GetWorld().GetTime().FixedDeltaTime();
+  if (!_noiseDrawn || std::bit_cast<uint32_t>(dt) != std::bit_cast<uint32_t>(_noiseStep) ||
+      std::bit_cast<uint32_t>(noiseOffset) != std::bit_cast<uint32_t>(_noiseAt)) {
+    _noise = Noise01(dt, noiseOffset);
+    _noiseStep = dt;
+    _noiseAt = noiseOffset;
+    _noiseDrawn = true;
+  }
+  return c->velocity * (1 + (2 * _noise - 1) * c->velocityVariation);
+}
+
+HerdGrid& BoidBehaviour::Grid() {
+  if (!_grid) _grid = &HerdGrid::Of(GetWorld());
+  return *_grid;
 }
 
 engine::Vec3 BoidBehaviour::GetSeparationVector(const engine::Transform& target) const {
@@ -162,12 +188,7 @@ engine::Vec3 BoidBehaviour::GetSeparationVector(const engine::Transform& target)
 
 engine::Vec3 BoidBehaviour::SeparationBetween(const engine::Vec3& self, const engine::Vec3& other) const {
   const BoidController* c = controller.Get();
-  const engine::Vec3 diff = Flat(self - other);
-  const float len = glm::length(diff);
-  // Two members on the same spot have no direction to push along.
-  if (!c || len <= 0 || c->neighborDist <= 0) return engine::Vec3(0.0f);
-  const float s = engine::Clamp01(1 - len / c->neighborDist);
-  return diff * (s / len);
+  return c ? Separation(self, other, c->neighborDist) : engine::Vec3(0.0f);
 }
 
 engine::Vec3 BoidBehaviour::LimitVelocity(const engine::Vec3& velocity, float maxSpeed) {
@@ -215,7 +236,7 @@ engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition,
 
   // The herd's grid answers for the dinosaurs' own layer; other layers ask the physics.
   std::vector<engine::Collider*>& neighbours = Neighbours();
-  if (!HerdGrid::Of(GetWorld()).OverlapSphere(p, c->neighborDist, c->searchLayer, neighbours)) {
+  if (!Grid().OverlapSphere(p, c->neighborDist, c->searchLayer, neighbours)) {
     auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
     FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), true);
     physics.OverlapSphere(p, c->neighborDist, neighbours, c->searchLayer, engine::QueryTriggers::Collide);
@@ -226,13 +247,14 @@ engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition,
   engine::Vec3 cohesion = anchorPosition;
   int n = 1;
   const engine::SceneObject* self = &Owner();
+  const float neighborDist = c->neighborDist;  // the same for every neighbour
   for (engine::Collider* other : neighbours) {
     const engine::SceneObject& o = other->Owner();
     if (&o == self) continue;
     ++n;
     const engine::Transform& ot = o.GetTransform();
     const engine::Vec3 op = ot.Position();
-    separation += SeparationBetween(p, op);
+    separation += Separation(p, op, neighborDist);
     alignment += ot.Forward();
     cohesion += op;
   }
@@ -264,7 +286,7 @@ engine::Vec3 BoidBehaviour::Crowding(float radius, float spacing, uint32_t group
     push += away * (shortfall * 0.5f);
   };
   if (std::vector<const HerdGrid::Body*>& nearby = Nearby();
-      HerdGrid::Of(GetWorld()).OverlapSphere(p, reach, c->searchLayer, nearby)) {
+      Grid().OverlapSphere(p, reach, c->searchLayer, nearby)) {
     for (const HerdGrid::Body* other : nearby) add(*other->collider, other->radius);
     return push;
   }

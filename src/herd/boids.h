@@ -15,6 +15,7 @@ class Collider;
 }  // namespace engine
 class DinoLeader;
 class BoidBehaviour;
+class HerdGrid;
 
 class BoidController : public engine::Component {
  public:
@@ -90,5 +91,13 @@ class BoidBehaviour : public QVBehaviour {
   engine::Ref<engine::NavMeshAgent> _navMeshAgent;
   engine::Ref<DinoLeader> _leader;
   bool _prepared = false;
+  // The world's grid, a registry that lives as long as the world: found once.
+  HerdGrid* _grid = nullptr;
+  HerdGrid& Grid();
+  // Speed()'s noise and what it was drawn for.
+  mutable bool _noiseDrawn = false;
+  mutable float _noiseStep = 0;
+  mutable float _noiseAt = 0;
+  mutable float _noise = 0;
 
 };

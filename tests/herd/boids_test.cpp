@@ -251,6 +251,23 @@ TEST_F(BoidFixture, StartUpFindsItsPartsAndDrawsItsOwnVariation) {
   EXPECT_NE(a->noiseOffset, b->noiseOffset);
 }
 
+TEST_F(BoidFixture, SpeedFollowsTheOffsetAndThePhysicsStepItIsDrawnFor) {
+  BoidBehaviour* a = Member(Vec3(0, 0, 0));
+  BoidBehaviour* b = Member(Vec3(5, 0, 0));
+  world.Step(FRAME);
+  a->noiseOffset = 3.3f;
+  const float first = a->Speed();
+  world.GetTime().SetFixedDeltaTime(0.05f);
+  EXPECT_NE(a->Speed(), first);
+  world.GetTime().SetFixedDeltaTime(0.02f);
+  EXPECT_EQ(a->Speed(), first);
+  b->noiseOffset = 7.7f;
+  (void)b->Speed();
+  a->noiseOffset = 7.7f;
+  EXPECT_NE(a->Speed(), first);
+  EXPECT_EQ(a->Speed(), b->Speed());
+}
+
 TEST_F(BoidFixture, SpawnedMembersJoinTheControllerAroundTheirPoint) {
   RegisterAllComponents();
   std::string error;
