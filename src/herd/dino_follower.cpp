@@ -153,7 +153,7 @@ bool DinoFollower::CrowdedAhead() {
   return glm::length(push) > 1e-3f && glm::dot(push, Flat(FollowPoint() - GetTransform().Position())) < 0;
 }
 
-void DinoFollower::SpacingStep() {
+void DinoFollower::SpacingStep(float d) {
   BoidBehaviour* boid = _boid.Get();
   DinoLeader* l = _leader.Get();
   if (!boid || !l || !SpacingFrame()) return;
@@ -170,7 +170,7 @@ void DinoFollower::SpacingStep() {
   if (gap > 0 && glm::length(fromLeader) > 1e-4f) push += glm::normalize(fromLeader) * gap;
   const float len = glm::length(push);
   if (len < 1e-3f) return;
-  const float step = std::min(len, FollowSpeed() * time.DeltaTime() * SPACING_FRAMES);
+  const float step = std::min(len, FollowSpeedAt(d) * time.DeltaTime() * SPACING_FRAMES);
   engine::Vec3 target = p + push / len;
   target.y = FollowPoint().y;
   WalkToward(target, step);
@@ -185,10 +185,10 @@ engine::Vec3 DinoFollower::FollowPoint() const {
 
 float DinoFollower::DistToLeader() const { return glm::length(GetTransform().Position() - FollowPoint()); }
 
-float DinoFollower::FollowSpeed() const {
-  if (!HasLeader()) return 1;
+float DinoFollower::FollowSpeed() const { return HasLeader() ? FollowSpeedAt(DistToLeader()) : 1; }
+
+float DinoFollower::FollowSpeedAt(float d) const {
   const float base = MOVEMENT_SPEED + BonusSpeed();
-  const float d = DistToLeader();
   return d > 0 ? base * (1 + std::log10(d) / 10) : base;
 }
 
@@ -221,12 +221,13 @@ void DinoFollower::FollowStep() {
     // An arrival at a crowd with no room left joins its rim instead of walking in.
     _resting = true;
   }
+  // Nothing above moved the member or its leader since d was measured.
   if (_resting) {
-    SpacingStep();
+    SpacingStep(d);
     return;
   }
   const float dt = GetWorld().GetTime().DeltaTime();
-  WalkToward(FollowPoint(), std::min(FollowSpeed() * dt, d - rest));
+  WalkToward(FollowPoint(), std::min(FollowSpeedAt(d) * dt, d - rest));
 }
 
 bool DinoFollower::Blocked(const engine::Vec3& position, float radius) {

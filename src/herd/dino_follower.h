@@ -62,8 +62,9 @@ class DinoFollower : public Dino {
   void FollowStep();
   // The flock's steering for a member walking inside the band, once a frame.
   void FlockStep();
-  // A resting member steps out of herd-mates (and its leader) it stands inside.
-  void SpacingStep();
+  // A resting member steps out of herd-mates (and its leader) it stands inside;
+  // `d` is its DistToLeader() of this step.
+  void SpacingStep(float d);
   // Whether herd-mates it stands inside lie toward its follow point (on this
   // member's spacing frames only).
   bool CrowdedAhead();
@@ -77,6 +78,8 @@ class DinoFollower : public Dino {
   engine::Ref<BoidBehaviour> _boid;
 
  private:
+  // FollowSpeed() for a member `d` from its follow point, known already.
+  float FollowSpeedAt(float d) const;
   // Moves toward the follow point by `step` metres without entering a building,
   // sliding along it when the straight step is blocked.
   void WalkToward(const engine::Vec3& point, float step);
