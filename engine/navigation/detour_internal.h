@@ -1,15 +1,18 @@
 #pragma once
 // Private to engine/navigation: the Detour and DetourCrowd types behind the
-// public classes. Only .cpp files of this folder include it.
+// public classes. Only .cpp files of this folder (and its tests) include it.
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/nav_mesh_build_input.h"
 
 namespace engine::detail {
 
@@ -39,6 +42,34 @@ struct NavMeshStats {
   int polygonCount = 0;
   double buildMilliseconds = 0.0;
 };
+
+// One tile's Detour data as dtCreateNavMeshData lays it out (dtAlloc'd), before
+// a mesh takes it: what a baked file holds.
+struct TileBlobFree {
+  void operator()(unsigned char* p) const;
+};
+struct TileBlob {
+  std::unique_ptr<unsigned char, TileBlobFree> data;
+  int size = 0;
+};
+
+// A mesh in pieces: the tiles in the order they are added, and the grid they sit
+// on. Building and loading both end in MakeNavMesh, so a loaded mesh is the
+// built one tile for tile.
+struct NavMeshTiles {
+  dtNavMeshParams params{};
+  Vec3 boundsMin{0.0f};
+  Vec3 boundsMax{0.0f};
+  std::vector<TileBlob> tiles;
+};
+
+// Recast's part of BuildNavMesh: empty on success, else why it failed.
+std::string BuildNavMeshTiles(const NavMeshBuildInput& input, const NavMeshBuildSettings& settings,
+                              NavMeshTiles& out);
+// Adds the tiles to a new Detour mesh (taking their data). Null with `error` set
+// when Detour refuses them.
+std::shared_ptr<const NavMesh> MakeNavMesh(NavMeshTiles&& tiles, const NavMeshBuildSettings& settings,
+                                           double buildMilliseconds, std::string& error);
 
 struct NavMeshFactory {
   static std::shared_ptr<const NavMesh> Make(std::unique_ptr<NavMeshData> data, const NavMeshBuildSettings& settings,

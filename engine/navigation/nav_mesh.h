@@ -3,7 +3,8 @@
 // every copy of a map and any number of worlds at once (each world's
 // NavMeshSystem keeps its own queries and crowd over it).
 //
-// Made only by BuildNavMesh (nav_mesh_builder.h); held by shared_ptr<const NavMesh>.
+// Made only by BuildNavMesh (nav_mesh_builder.h) or from a baked file
+// (nav_mesh_file.h); held by shared_ptr<const NavMesh>.
 #include <cstdint>
 #include <memory>
 
@@ -30,7 +31,7 @@ class NavMesh {
   // Tiles that hold polygons, and polygons over all tiles.
   int TileCount() const { return _tileCount; }
   int PolygonCount() const { return _polygonCount; }
-  // Wall-clock time the build took. [Units: ms]
+  // Wall-clock time the build (or the load of a baked file) took. [Units: ms]
   double BuildMilliseconds() const { return _buildMilliseconds; }
   // Unique for the process, never reused: tells paths of this mesh from others.
   uint64_t Id() const { return _id; }

@@ -317,11 +317,13 @@ int BitsFor(int count) {
 
 }  // namespace
 
-NavMeshBuildResult BuildNavMesh(const NavMeshBuildInput& input, const NavMeshBuildSettings& s) {
-  const auto started = std::chrono::steady_clock::now();
-  NavMeshBuildResult result;
-  if (std::string e = s.Validate(); !e.empty()) return result.error = "settings: " + e, result;
-  if (std::string e = ValidateInput(input); !e.empty()) return result.error = "input: " + e, result;
+namespace detail {
+
+void TileBlobFree::operator()(unsigned char* p) const { dtFree(p); }
+
+std::string BuildNavMeshTiles(const NavMeshBuildInput& input, const NavMeshBuildSettings& s, NavMeshTiles& out) {
+  if (std::string e = s.Validate(); !e.empty()) return "settings: " + e;
+  if (std::string e = ValidateInput(input); !e.empty()) return "input: " + e;
 
   const Geometry geometry = GatherGround(input, s);
   std::vector<Footprint> footprints;
@@ -355,7 +357,7 @@ NavMeshBuildResult BuildNavMesh(const NavMeshBuildInput& input, const NavMeshBui
     std::ostringstream m;
     m << "input: the ground spans " << geometry.bmax[1] - geometry.bmin[1] << " m in height, more than "
       << MAX_VOXEL_LAYERS << " cells of cellHeight " << s.cellHeight << "; raise cellHeight";
-    return result.error = m.str(), result;
+    return m.str();
   }
 
   int gridW = 0, gridH = 0;
@@ -370,7 +372,7 @@ NavMeshBuildResult BuildNavMesh(const NavMeshBuildInput& input, const NavMeshBui
     std::ostringstream m;
     m << "input: " << grid.tilesX << " x " << grid.tilesZ
       << " tiles are more than Detour can address; raise tileSize or cellSize";
-    return result.error = m.str(), result;
+    return m.str();
   }
 
   // Each tile gets the triangles and obstacles that reach into it.
@@ -432,59 +434,79 @@ NavMeshBuildResult BuildNavMesh(const NavMeshBuildInput& input, const NavMeshBui
   for (const TileResult& t : tiles)
     if (!t.error.empty()) {
       freeTiles();
-      return result.error = t.error, result;
+      return t.error;
     }
 
   // Detour mesh sized by what the tiles hold.
-  int tileCount = 0, maxPolys = 0, polygonCount = 0;
+  int tileCount = 0, maxPolys = 0;
   for (const TileResult& t : tiles)
     if (t.data) {
       ++tileCount;
       maxPolys = std::max(maxPolys, t.polygons);
-      polygonCount += t.polygons;
     }
   if (tileCount == 0) {
-    return result.error =
-               "no walkable polygons: the ground is covered by obstacles, steeper than agentMaxSlope, or in "
-               "pieces smaller than regionMinSize",
-           result;
+    return "no walkable polygons: the ground is covered by obstacles, steeper than agentMaxSlope, or in "
+           "pieces smaller than regionMinSize";
   }
   if (BitsFor(tileCount) + BitsFor(maxPolys) > MAX_TILE_AND_POLY_BITS) {
     freeTiles();
     std::ostringstream m;
     m << tileCount << " tiles of up to " << maxPolys
       << " polygons are more than Detour's 32-bit polygon references address; raise cellSize or change tileSize";
-    return result.error = m.str(), result;
+    return m.str();
   }
-  auto data = std::make_unique<detail::NavMeshData>();
-  data->mesh.reset(dtAllocNavMesh());
-  dtNavMeshParams params{};
-  rcVcopy(params.orig, geometry.bmin);
-  params.tileWidth = grid.tileWorld;
-  params.tileHeight = grid.tileWorld;
-  params.maxTiles = 1 << BitsFor(tileCount);
-  params.maxPolys = 1 << BitsFor(maxPolys);
-  if (!data->mesh || dtStatusFailed(data->mesh->init(&params))) {
-    freeTiles();
-    return result.error = "dtNavMesh::init failed (out of memory?)", result;
-  }
+  out = NavMeshTiles{};
+  rcVcopy(out.params.orig, geometry.bmin);
+  out.params.tileWidth = grid.tileWorld;
+  out.params.tileHeight = grid.tileWorld;
+  out.params.maxTiles = 1 << BitsFor(tileCount);
+  out.params.maxPolys = 1 << BitsFor(maxPolys);
+  out.boundsMin = ToVec3(geometry.bmin);
+  out.boundsMax = ToVec3(geometry.bmax);
+  out.tiles.reserve(static_cast<size_t>(tileCount));
   for (TileResult& t : tiles) {
     if (!t.data) continue;
-    if (dtStatusFailed(data->mesh->addTile(t.data, t.size, DT_TILE_FREE_DATA, 0, nullptr))) {
-      freeTiles();
-      return result.error = "dtNavMesh::addTile failed", result;
-    }
-    t.data = nullptr;  // the mesh owns it now
+    out.tiles.push_back(TileBlob{std::unique_ptr<unsigned char, TileBlobFree>(t.data), t.size});
+    t.data = nullptr;
   }
+  return {};
+}
 
-  detail::NavMeshStats stats;
-  stats.boundsMin = detail::ToVec3(geometry.bmin);
-  stats.boundsMax = detail::ToVec3(geometry.bmax);
-  stats.tileCount = tileCount;
-  stats.polygonCount = polygonCount;
-  stats.buildMilliseconds =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-  result.mesh = detail::NavMeshFactory::Make(std::move(data), s, stats);
+std::shared_ptr<const NavMesh> MakeNavMesh(NavMeshTiles&& tiles, const NavMeshBuildSettings& s,
+                                           double buildMilliseconds, std::string& error) {
+  auto data = std::make_unique<NavMeshData>();
+  data->mesh.reset(dtAllocNavMesh());
+  if (!data->mesh || dtStatusFailed(data->mesh->init(&tiles.params))) {
+    error = "dtNavMesh::init failed (out of memory?)";
+    return nullptr;
+  }
+  NavMeshStats stats;
+  for (TileBlob& t : tiles.tiles) {
+    const int polygons = reinterpret_cast<const dtMeshHeader*>(t.data.get())->polyCount;
+    if (dtStatusFailed(data->mesh->addTile(t.data.get(), t.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      error = "dtNavMesh::addTile failed";
+      return nullptr;
+    }
+    (void)t.data.release();  // the mesh owns it now
+    ++stats.tileCount;
+    stats.polygonCount += polygons;
+  }
+  stats.boundsMin = tiles.boundsMin;
+  stats.boundsMax = tiles.boundsMax;
+  stats.buildMilliseconds = buildMilliseconds;
+  return NavMeshFactory::Make(std::move(data), s, stats);
+}
+
+}  // namespace detail
+
+NavMeshBuildResult BuildNavMesh(const NavMeshBuildInput& input, const NavMeshBuildSettings& s) {
+  const auto started = std::chrono::steady_clock::now();
+  NavMeshBuildResult result;
+  detail::NavMeshTiles tiles;
+  result.error = detail::BuildNavMeshTiles(input, s, tiles);
+  if (!result.error.empty()) return result;
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  result.mesh = detail::MakeNavMesh(std::move(tiles), s, ms, result.error);
   return result;
 }
 

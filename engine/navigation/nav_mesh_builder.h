@@ -17,7 +17,7 @@
 // and 15 to 45 ms on 15 workers, on a shared machine. The calling thread waits
 // for the workers: build when a map loads, once per map template, and reuse
 // the mesh for every copy (NavMeshCache, which may also be filled from a
-// loading thread ahead of time).
+// loading thread ahead of time), or bake it (nav_mesh_file.h) and load it.
 //
 // Failure (bad settings, bad input, no walkable polygon at all, more tiles or
 // polygons than Detour can address) returns no mesh and a message that says
@@ -34,6 +34,7 @@ namespace engine {
 struct NavMeshBuildResult {
   std::shared_ptr<const NavMesh> mesh;  // null on failure
   std::string error;                    // why it failed; empty on success
+  bool fromBakedFile = false;           // loaded, not built (NavMeshCache)
   explicit operator bool() const { return mesh != nullptr; }
 };
 

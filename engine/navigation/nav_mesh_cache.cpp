@@ -1,18 +1,31 @@
 #include "engine/navigation/nav_mesh_cache.h"
 
 #include "engine/core/log.h"
+#include "engine/navigation/nav_mesh_file.h"
 
 namespace engine {
 
 namespace {
 
-uint64_t DigestOf(const NavMeshBuildInput& input, const NavMeshBuildSettings& settings) {
-  const uint64_t a = input.Fingerprint();
-  const uint64_t b = std::hash<std::string>{}(settings.ToJson().dump());
-  return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
-}
+// Raised whenever the builder's output changes for the same data, so baked
+// files of the old builder are stale rather than loaded.
+constexpr uint64_t BUILDER_REVISION = 1;
 
 }  // namespace
+
+uint64_t NavMeshCache::Digest(const NavMeshBuildInput& input, const NavMeshBuildSettings& settings) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  auto mix = [&h](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  const uint64_t fingerprint = input.Fingerprint();
+  const std::string json = settings.ToJson().dump();
+  mix(&BUILDER_REVISION, sizeof BUILDER_REVISION);
+  mix(&fingerprint, sizeof fingerprint);
+  mix(json.data(), json.size());
+  return h;
+}
 
 NavMeshCache& NavMeshCache::Shared() {
   static NavMeshCache cache;
@@ -20,18 +33,33 @@ NavMeshCache& NavMeshCache::Shared() {
 }
 
 NavMeshBuildResult NavMeshCache::GetOrBuild(const std::string& key, const NavMeshBuildInput& input,
-                                            const NavMeshBuildSettings& settings) {
-  const uint64_t digest = DigestOf(input, settings);
+                                            const NavMeshBuildSettings& settings,
+                                            const std::filesystem::path& baked) {
+  const uint64_t digest = Digest(input, settings);
   bool replacing = false;
   {
     std::lock_guard lock(_mutex);
     auto it = _entries.find(key);
     if (it != _entries.end()) {
-      if (it->second.digest == digest) return NavMeshBuildResult{it->second.mesh, {}};
+      if (it->second.digest == digest) return NavMeshBuildResult{it->second.mesh, {}, it->second.fromBakedFile};
       replacing = true;
     }
   }
-  // Built outside the lock: a build takes a while and other keys need not wait.
+  // Loaded or built outside the lock: other keys need not wait.
+  if (!baked.empty()) {
+    NavMeshFileResult file = LoadNavMeshFile(baked, digest, settings);
+    if (file.status == NavMeshFileStatus::Loaded) {
+      log::Info("NavMeshCache: loaded '" + key + "' from " + baked.string() + ": " +
+                std::to_string(file.mesh->TileCount()) + " tiles, " + std::to_string(file.mesh->PolygonCount()) +
+                " polygons in " + std::to_string(static_cast<int>(file.mesh->BuildMilliseconds())) + " ms");
+      std::lock_guard lock(_mutex);
+      _entries[key] = Entry{digest, file.mesh, true};
+      return NavMeshBuildResult{file.mesh, {}, true};
+    }
+    if (file.status != NavMeshFileStatus::Missing)
+      log::Warning("NavMeshCache: " + baked.string() + " is not used (" + file.error + "); building '" + key +
+                   "' instead");
+  }
   NavMeshBuildResult built = BuildNavMesh(input, settings);
   if (!built) return built;
   if (replacing) log::Warning("NavMeshCache: '" + key + "' is built again: its input or settings changed");

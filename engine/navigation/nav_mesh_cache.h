@@ -10,7 +10,13 @@
 // Remove or Clear; meshes in use stay alive through their shared_ptr anyway.
 // Safe to call from several threads; two threads asking for a missing key at
 // once may both build it.
+//
+// Given a baked file (nav_mesh_file.h), a missing or changed entry is loaded
+// from it when the file was baked from the same digest; a stale or damaged
+// file is reported (a warning) and the mesh is built as without one. A missing
+// file is no fault: maps without one are built.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,7 +32,10 @@ class NavMeshCache {
   static NavMeshCache& Shared();
 
   NavMeshBuildResult GetOrBuild(const std::string& key, const NavMeshBuildInput& input,
-                                const NavMeshBuildSettings& settings);
+                                const NavMeshBuildSettings& settings, const std::filesystem::path& baked = {});
+  // What an entry and a baked file remember of the data they were built from:
+  // the same bytes on every run and machine.
+  static uint64_t Digest(const NavMeshBuildInput& input, const NavMeshBuildSettings& settings);
   // The mesh under `key`, or null.
   std::shared_ptr<const NavMesh> Find(const std::string& key) const;
   void Remove(const std::string& key);
@@ -37,6 +46,7 @@ class NavMeshCache {
   struct Entry {
     uint64_t digest = 0;
     std::shared_ptr<const NavMesh> mesh;
+    bool fromBakedFile = false;
   };
   mutable std::mutex _mutex;
   std::unordered_map<std::string, Entry> _entries;

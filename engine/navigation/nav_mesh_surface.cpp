@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
+#include "engine/data/resources.h"
 #include "engine/navigation/nav_mesh_build_input.h"
 #include "engine/navigation/nav_mesh_build_settings.h"
 #include "engine/navigation/nav_mesh_system.h"
@@ -38,6 +39,23 @@ void CollectObstacles(const SceneObject& node, LayerMask mask, std::vector<NavMe
   }
 }
 
+// The key names a file under the data root: nothing that could leave it.
+bool PlainResourcePath(const std::string& key) {
+  if (key.empty() || key.size() > 200) return false;
+  bool nameStart = true;
+  for (char c : key) {
+    if (c == '/') {
+      if (nameStart) return false;  // a leading '/' or an empty name
+      nameStart = true;
+      continue;
+    }
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!ok) return false;
+    nameStart = false;
+  }
+  return !nameStart;
+}
+
 std::string FingerprintKey(uint64_t fingerprint) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "NavMeshSurface#%016llx", static_cast<unsigned long long>(fingerprint));
@@ -46,21 +64,34 @@ std::string FingerprintKey(uint64_t fingerprint) {
 
 }  // namespace
 
-void NavMeshSurface::Awake() {
-  NavMeshBuildInput input;
+void NavMeshSurface::CollectBuild(NavMeshBuildInput& input, NavMeshBuildSettings& settings) const {
+  input = NavMeshBuildInput{};
   input.groundRects.push_back({center, size});
   CollectObstacles(Owner(), obstacleLayers, input.obstacles);
-
-  NavMeshBuildSettings settings;
+  settings = NavMeshBuildSettings{};
   settings.cellSize = cellSize;
   settings.agentRadius = agentRadius;
   settings.maxAgents = maxAgents;
+}
+
+std::filesystem::path NavMeshSurface::BakedFile() const {
+  if (!PlainResourcePath(cacheKey)) return {};
+  const std::filesystem::path& root = GetWorld().GetSystem<Resources>().Root();
+  if (root.empty()) return {};
+  return root / (cacheKey + ".navmesh");
+}
+
+void NavMeshSurface::Awake() {
+  NavMeshBuildInput input;
+  NavMeshBuildSettings settings;
+  CollectBuild(input, settings);
 
   const std::string key = cacheKey.empty() ? FingerprintKey(input.Fingerprint()) : cacheKey;
   NavMeshSystem& nav = GetWorld().GetSystem<NavMeshSystem>();
   nav.SetCrowdRange(crowdRange);
-  NavMeshBuildResult r = nav.BuildOrGetCached(key, input, settings);
+  NavMeshBuildResult r = nav.BuildOrGetCached(key, input, settings, BakedFile());
   _built = static_cast<bool>(r);
+  _fromBakedFile = _built && r.fromBakedFile;
   if (!_built) {
     log::Error("NavMeshSurface '" + Owner().Name() + "': navigation mesh '" + key + "' is not available: " +
                r.error);

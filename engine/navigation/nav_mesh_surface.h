@@ -2,10 +2,18 @@
 // NavMeshSurface: builds (or takes from the process-wide cache) the navigation mesh
 // of the level it sits on, when it is created. Ground is one rectangle; obstacles
 // are the box colliders among its descendants on `obstacleLayers`.
+//
+// With a `cacheKey` that is a resource path ("Maps/Map0"), the mesh is loaded
+// from the baked file "<data root>/<cacheKey>.navmesh" when that file was baked
+// from the same input and settings (tools/nav_bake writes them); otherwise it
+// is built.
+#include <filesystem>
 #include <limits>
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/navigation/nav_mesh_build_input.h"
+#include "engine/navigation/nav_mesh_build_settings.h"
 #include "engine/physics/physics_query.h"
 #include "engine/scene/component.h"
 
@@ -26,12 +34,22 @@ class NavMeshSurface : public Component {
   float crowdRange = std::numeric_limits<float>::infinity();
 
   bool Built() const { return _built; }
+  // The mesh came from the baked file, not from a build.
+  bool FromBakedFile() const { return _fromBakedFile; }
+
+  // What the mesh is built from, as the surface stands now.
+  void CollectBuild(NavMeshBuildInput& input, NavMeshBuildSettings& settings) const;
+  // "<data root>/<cacheKey>.navmesh", or empty when the key is not a plain
+  // resource path (letters, digits, '_', '-', '/'-separated names) or there is
+  // no data root.
+  std::filesystem::path BakedFile() const;
 
  protected:
   void Awake() override;
 
  private:
   bool _built = false;
+  bool _fromBakedFile = false;
 };
 
 }  // namespace engine

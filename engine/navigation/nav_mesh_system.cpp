@@ -282,8 +282,9 @@ bool NavMeshSystem::SetNavMesh(std::shared_ptr<const NavMesh> mesh) {
 }
 
 NavMeshBuildResult NavMeshSystem::BuildOrGetCached(const std::string& key, const NavMeshBuildInput& input,
-                                                   const NavMeshBuildSettings& settings) {
-  NavMeshBuildResult r = NavMeshCache::Shared().GetOrBuild(key, input, settings);
+                                                   const NavMeshBuildSettings& settings,
+                                                   const std::filesystem::path& baked) {
+  NavMeshBuildResult r = NavMeshCache::Shared().GetOrBuild(key, input, settings, baked);
   if (!r) {
     log::Error("NavMeshSystem: navigation mesh '" + key + "' failed to build: " + r.error);
     SetNavMesh(nullptr);

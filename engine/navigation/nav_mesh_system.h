@@ -49,6 +49,7 @@
 // Changing the mesh (SetNavMesh) makes a new crowd: every enabled agent is
 // placed again at its object's position and loses its path.
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -120,8 +121,9 @@ class NavMeshSystem : public WorldSystem {
   // The mesh under `key` in NavMeshCache::Shared() (built now if missing or
   // built from other data), made current. On failure the system has no mesh
   // afterwards and the error is logged with the key and returned.
+  // `baked`: a baked file to load it from instead (NavMeshCache::GetOrBuild).
   NavMeshBuildResult BuildOrGetCached(const std::string& key, const NavMeshBuildInput& input,
-                                      const NavMeshBuildSettings& settings);
+                                      const NavMeshBuildSettings& settings, const std::filesystem::path& baked = {});
 
   // ---- queries (none without a mesh) ----
   // The point of the mesh nearest to `position`, if it is within `maxDistance`

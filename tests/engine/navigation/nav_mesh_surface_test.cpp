@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "engine/core/log.h"
+#include "engine/data/resources.h"
+#include "engine/navigation/nav_mesh_file.h"
 #include "engine/navigation/nav_mesh_cache.h"
 #include "engine/navigation/nav_mesh_system.h"
 #include "engine/physics/box_collider.h"
@@ -123,4 +130,60 @@ TEST(NavMeshSurface, AFailedBuildIsReportedWithItsKey) {
     named |= line.level == engine::LogLevel::Error && line.text.find("Test/SurfaceBroken") != std::string::npos &&
              line.text.find("NavMeshSurface") != std::string::npos;
   EXPECT_TRUE(named);
+}
+
+TEST(NavMeshSurface, LoadsTheBakedFileOfItsKeyUnderTheDataRoot) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("navmesh-surface-test-" + std::to_string(::getpid()));
+  fs::create_directories(root / "Test");
+  engine::NavMeshCache::Shared().Remove("Test/SurfaceBaked");
+  auto layout = [&](MapCopy& map) {
+    map.world.GetSystem<engine::Resources>().SetRoot(root);
+    map.Box(map.root, Vec3(0, 4, 0), Vec3(10, 8, 10));
+  };
+
+  // Only a plain resource path names a file; nothing may leave the root.
+  struct KeyCase {
+    const char* key;
+    bool file;
+  };
+  const KeyCase keys[] = {{"Test/SurfaceBaked", true}, {"Maps/Map-0_b", true}, {"", false},
+                          {"../Maps/Map0", false},     {"/etc/x", false},      {"Maps//Map0", false},
+                          {"Maps/Map0/", false},       {"Maps/./Map0", false}, {"Maps\\Map0", false}};
+  {
+    MapCopy map;
+    layout(map);
+    NavMeshSurface* s = map.root->AddComponent<NavMeshSurface>();
+    for (const KeyCase& c : keys) {
+      s->cacheKey = c.key;
+      EXPECT_EQ(s->BakedFile(), c.file ? root / (std::string(c.key) + ".navmesh") : fs::path()) << c.key;
+    }
+  }
+
+  // Bake from what a first copy collects, then a fresh process (an empty cache) loads it.
+  {
+    MapCopy map;
+    layout(map);
+    NavMeshSurface* built = map.Surface("Test/SurfaceBaked");
+    ASSERT_TRUE(built->Built());
+    EXPECT_FALSE(built->FromBakedFile());
+    engine::NavMeshBuildInput input;
+    engine::NavMeshBuildSettings settings;
+    built->CollectBuild(input, settings);
+    std::string error;
+    const std::vector<uint8_t> bytes = engine::BakeNavMesh(input, settings, error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    std::ofstream(built->BakedFile(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  engine::NavMeshCache::Shared().Remove("Test/SurfaceBaked");
+  MapCopy again;
+  layout(again);
+  NavMeshSurface* loaded = again.Surface("Test/SurfaceBaked");
+  EXPECT_TRUE(loaded->Built());
+  EXPECT_TRUE(loaded->FromBakedFile());
+  EXPECT_FALSE(again.Walkable(Vec3(0, 0, 0)));
+  EXPECT_TRUE(again.Walkable(Vec3(15, 0, 15)));
+  engine::NavMeshCache::Shared().Remove("Test/SurfaceBaked");
+  fs::remove_all(root);
 }
