@@ -24,6 +24,8 @@ constexpr char MAGIC[8] = {'D', 'H', 'N', 'A', 'V', 'M', 'S', 'H'};
 constexpr uint32_t FORMAT_VERSION = 1;
 // Detour refs keep 22 bits for the tile and the polygon (see the builder).
 constexpr int MAX_TILE_AND_POLY_BITS = 22;
+// The builder's tiles are 16 to 1024 cells: a map of a few kilometres stays far below.
+constexpr int MAX_TILES_A_SIDE = 4096;
 
 class Writer {
  public:
@@ -61,9 +63,13 @@ class Reader {
   size_t _at = 0;
 };
 
+// Coordinates of a sane map: Detour squares distances between them, and a
+// distance that overflows leaves its nearest-point search without an edge.
+constexpr float MAX_COORDINATE = 1e6f;  // [Units: m]
+
 bool Finite(const float* v, int n) {
   for (int i = 0; i < n; ++i)
-    if (!std::isfinite(v[i])) return false;
+    if (!(std::abs(v[i]) <= MAX_COORDINATE)) return false;
   return true;
 }
 
@@ -83,9 +89,9 @@ std::string CheckTile(const uint8_t* data, int size, const dtNavMeshParams& para
       h.bvNodeCount < 0 || h.bvNodeCount > 2 * h.polyCount)
     return "section counts out of range";
   if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) return "off-mesh connections are not used";
-  if (!Finite(h.bmin, 3) || !Finite(h.bmax, 3) || !std::isfinite(h.walkableHeight) ||
-      !std::isfinite(h.walkableRadius) || !std::isfinite(h.walkableClimb) || !std::isfinite(h.bvQuantFactor))
-    return "a bound or agent size is not finite";
+  if (!Finite(h.bmin, 3) || !Finite(h.bmax, 3) || !Finite(&h.walkableHeight, 1) || !Finite(&h.walkableRadius, 1) ||
+      !Finite(&h.walkableClimb, 1) || !std::isfinite(h.bvQuantFactor))
+    return "a bound or agent size is not finite or beyond a million metres";
 
   // Section layout as dtCreateNavMeshData writes it and addTile reads it back.
   auto align = [](int64_t n) { return (n + 3) & ~int64_t{3}; };
@@ -114,7 +120,7 @@ std::string CheckTile(const uint8_t* data, int size, const dtNavMeshParams& para
   auto bvAt = reinterpret_cast<const dtBVNode*>(at);
 
   if (!Finite(vertsAt, 3 * h.vertCount) || !Finite(detailVertsAt, 3 * h.detailVertCount))
-    return "a vertex is not finite";
+    return "a vertex is not finite or beyond a million metres";
   for (int i = 0; i < h.polyCount; ++i) {
     const dtPoly& p = polysAt[i];
     if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON)
@@ -125,15 +131,22 @@ std::string CheckTile(const uint8_t* data, int size, const dtNavMeshParams& para
       if (n != 0 && !(n & DT_EXT_LINK) && n - 1 >= h.polyCount)
         return "polygon " + std::to_string(i) + " has a neighbour out of range";
     }
+    // Detour's nearest point on a polygon takes one of its detail triangles.
     const dtPolyDetail& d = detailsAt[i];
+    if (d.triCount < 1) return "polygon " + std::to_string(i) + " has no detail triangles";
     if (int64_t{d.vertBase} + d.vertCount > h.detailVertCount || int64_t{d.triBase} + d.triCount > h.detailTriCount)
       return "polygon " + std::to_string(i) + " has detail out of range";
+    // ... and, for a point beside the polygon, an edge of those on its outline.
+    bool outline = false;
     for (int t = 0; t < d.triCount; ++t) {
       const uint8_t* tri = trisAt + 4 * (static_cast<size_t>(d.triBase) + t);
-      for (int k = 0; k < 3; ++k)
+      for (int k = 0; k < 3; ++k) {
         if (tri[k] >= p.vertCount + d.vertCount)
           return "polygon " + std::to_string(i) + " has a detail triangle out of range";
+        outline |= (dtGetDetailTriEdgeFlags(tri[3], k) & DT_DETAIL_EDGE_BOUNDARY) != 0;
+      }
     }
+    if (!outline) return "polygon " + std::to_string(i) + " has no detail edge on its outline";
   }
   for (int i = 0; i < h.bvNodeCount; ++i) {
     const int n = bvAt[i].i;
@@ -210,9 +223,17 @@ NavMeshFileResult ReadNavMeshFile(std::span<const uint8_t> bytes, uint64_t diges
     return Damaged("its checksum does not match its contents");
   p.maxTiles = maxTiles;
   p.maxPolys = maxPolys;
-  if (!Finite(p.orig, 3) || !std::isfinite(p.tileWidth) || !(p.tileWidth > 0.0f) || !std::isfinite(p.tileHeight) ||
+  if (!Finite(p.orig, 3) || !Finite(&p.tileWidth, 1) || !(p.tileWidth > 0.0f) || !Finite(&p.tileHeight, 1) ||
       !(p.tileHeight > 0.0f) || !Finite(&tiles.boundsMin.x, 3) || !Finite(&tiles.boundsMax.x, 3))
-    return Damaged("the tile grid is not finite");
+    return Damaged("the tile grid is not finite or beyond a million metres");
+  // A query walks the grid cells its box covers: a grid far finer than the
+  // mesh it holds would make every search of the mesh crawl.
+  for (int axis : {0, 2}) {
+    const float side = axis == 0 ? p.tileWidth : p.tileHeight;
+    const float span = tiles.boundsMax[axis] - tiles.boundsMin[axis];
+    if (!(span >= 0.0f) || span / side > MAX_TILES_A_SIDE)
+      return Damaged("the tile grid is more than " + std::to_string(MAX_TILES_A_SIDE) + " tiles a side");
+  }
   if (!PowerOfTwoAtMost(maxTiles, MAX_TILE_AND_POLY_BITS) || !PowerOfTwoAtMost(maxPolys, MAX_TILE_AND_POLY_BITS) ||
       std::countr_zero(static_cast<uint32_t>(maxTiles)) + std::countr_zero(static_cast<uint32_t>(maxPolys)) >
           MAX_TILE_AND_POLY_BITS)

@@ -19,6 +19,7 @@
 //            u64 FNV-1a of everything after the header
 //   tiles    per tile: u32 size, then that many bytes of Detour tile data,
 //            whose own counts, indices and layout are checked against its size
+//            and whose coordinates must lie within a million metres
 // A short, damaged or foreign file is `Damaged` with a message; nothing in it
 // can make the reader or Detour read outside the data.
 #include <cstddef>

@@ -157,8 +157,9 @@ TEST(NavMeshFile, DamagedContentsAreRefusedWithWhatIsWrong) {
   ASSERT_GT(h.polyCount, 1);
   const size_t polys = PolysOffset(h);
   const size_t details = polys + dtAlign4(sizeof(dtPoly) * h.polyCount) + dtAlign4(sizeof(dtLink) * h.maxLinkCount);
-  const size_t bvTree = details + dtAlign4(sizeof(dtPolyDetail) * h.detailMeshCount) +
-                        dtAlign4(12 * h.detailVertCount) + dtAlign4(4 * h.detailTriCount);
+  const size_t detailTris =
+      details + dtAlign4(sizeof(dtPolyDetail) * h.detailMeshCount) + dtAlign4(12 * h.detailVertCount);
+  const size_t bvTree = detailTris + dtAlign4(4 * h.detailTriCount);
   ASSERT_GT(h.bvNodeCount, 0);
 
   struct Case {
@@ -177,6 +178,12 @@ TEST(NavMeshFile, DamagedContentsAreRefusedWithWhatIsWrong) {
          std::memcpy(b.data() + 32, &zero, sizeof zero);
        },
        "tile grid is not finite"},
+      {"a grid far finer than its mesh", true,
+       [](auto& b) {
+         const float tiny = 1e-3f;
+         std::memcpy(b.data() + 32, &tiny, sizeof tiny);
+       },
+       "tiles a side"},
       {"more polygon bits than references hold", true,
        [](auto& b) {
          const int32_t huge = 1 << 21;
@@ -208,6 +215,14 @@ TEST(NavMeshFile, DamagedContentsAreRefusedWithWhatIsWrong) {
       {"detail beyond its triangles", true,
        [&](auto& b) { InFirstTile<dtPolyDetail>(b, details)->triBase = static_cast<unsigned>(h.detailTriCount); },
        "detail out of range"},
+      {"a polygon without detail triangles", true,
+       [&](auto& b) { InFirstTile<dtPolyDetail>(b, details + sizeof(dtPolyDetail))->triCount = 0; },
+       "no detail triangles"},
+      {"detail triangles with no edge on the outline", true,
+       [&](auto& b) {
+         for (int t = 0; t < h.detailTriCount; ++t) InFirstTile<uint8_t>(b, detailTris + 4 * t + 3)[0] = 0;
+       },
+       "no detail edge on its outline"},
       {"a bounding volume leaf naming no polygon", true,
        [&](auto& b) {
          auto* nodes = InFirstTile<dtBVNode>(b, bvTree);
@@ -226,6 +241,12 @@ TEST(NavMeshFile, DamagedContentsAreRefusedWithWhatIsWrong) {
          std::memcpy(b.data() + FIRST_TILE + dtAlign4(sizeof(dtMeshHeader)), &nan, sizeof nan);
        },
        "not finite"},
+      {"a vertex beyond any map", true,
+       [&](auto& b) {
+         const float far = 1e30f;
+         std::memcpy(b.data() + FIRST_TILE + dtAlign4(sizeof(dtMeshHeader)) + 4, &far, sizeof far);
+       },
+       "beyond a million metres"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = good;
