@@ -6,6 +6,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,30 @@ using DetourCrowdPtr = std::unique_ptr<dtCrowd, DetourDeleter>;
 
 struct NavMeshData {
   DetourMeshPtr mesh;
+  // By tile index and polygon: the height of a polygon whose corners and detail
+  // all lie at one height (NaN for the others). Detour's getPolyHeight answers
+  // exactly that height for any point inside such a polygon.
+  std::vector<std::vector<float>> flatHeight;
+
+  // Fills flatHeight from the mesh's tiles.
+  void FindFlatPolygons();
+  // The flat height of `ref`'s polygon, or NaN.
+  float FlatHeight(dtPolyRef ref) const {
+    const unsigned it = mesh->decodePolyIdTile(ref), ip = mesh->decodePolyIdPoly(ref);
+    if (it >= flatHeight.size() || ip >= flatHeight[it].size()) return std::numeric_limits<float>::quiet_NaN();
+    return flatHeight[it][ip];
+  }
 };
+
+// dtNavMeshQuery::moveAlongSurface from polygon `ref` at `from` toward `to`, then
+// the height of the point reached from getPolyHeight (kept when that fails):
+// `ref` becomes the polygon reached, `out` the point. False when Detour refuses
+// the move. The same result, bit for bit, with less work: a move that ends
+// inside its start polygon skips Detour's search (which would stop there with
+// `to` and that polygon alone), and a flat polygon gives its height without
+// Detour's walk over its detail triangles.
+bool MoveAlongSurface(const dtNavMeshQuery& query, const NavMeshData& data, const dtQueryFilter& filter,
+                      dtPolyRef& ref, const Vec3& from, const Vec3& to, Vec3& out);
 
 struct NavMeshStats {
   Vec3 boundsMin{0.0f};

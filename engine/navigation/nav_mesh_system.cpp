@@ -42,8 +42,6 @@ constexpr float TURN_MIN_SPEED = 0.05f;
 // A corner walker held this long short of its steps (the mesh's edge between
 // it and its next corner, after a push) plans its path again. [frames]
 constexpr int BLOCKED_REPLAN_FRAMES = 10;
-// Polygons one step of a corner walker may cross.
-constexpr int STEP_POLYGONS = 16;
 
 constexpr float INF = std::numeric_limits<float>::infinity();
 
@@ -891,17 +889,8 @@ void NavMeshSystem::StepCorners(int slot, float dt) {
   to += push;
 
   // The mesh has the last word: a move that leaves it slides along its edge.
-  float result[3];
-  dtPolyRef visited[STEP_POLYGONS];
-  int visitedCount = 0;
-  if (dtStatusFailed(_impl->query->moveAlongSurface(w.ref, Ptr(w.pos), Ptr(to), &_impl->filter, result, visited,
-                                                    &visitedCount, STEP_POLYGONS)) ||
-      visitedCount == 0)
-    return;
-  w.ref = visited[visitedCount - 1];
-  Vec3 next = ToVec3(result);
-  float h = next.y;
-  if (dtStatusSucceed(_impl->query->getPolyHeight(w.ref, result, &h))) next.y = h;
+  Vec3 next;
+  if (!detail::MoveAlongSurface(*_impl->query, _mesh->Data(), _impl->filter, w.ref, w.pos, to, next)) return;
   // A push the mesh's edge holds back is no sign of a path that runs into it.
   const bool blocked = push == Vec3(0.0f) && Horizontal(next, walked) > MOVED_TOLERANCE;
   w.pos = next;
@@ -1153,17 +1142,8 @@ void NavMeshSystem::FollowMovedObject(size_t slot, const Vec3& p, bool retryAll)
   if (moved <= SLIDE_RANGE) {
     // A push: slide along the mesh, keeping the corridor (or the corners).
     if (w.active) {
-      float result[3];
-      dtPolyRef visited[STEP_POLYGONS];
-      int visitedCount = 0;
-      if (dtStatusSucceed(_impl->query->moveAlongSurface(w.ref, Ptr(w.pos), Ptr(p), &_impl->filter, result, visited,
-                                                         &visitedCount, STEP_POLYGONS)) &&
-          visitedCount > 0) {
-        w.ref = visited[visitedCount - 1];
-        float h = result[1];
-        if (dtStatusSucceed(_impl->query->getPolyHeight(w.ref, result, &h))) result[1] = h;
-        w.pos = ToVec3(result);
-      }
+      Vec3 slid;
+      if (detail::MoveAlongSurface(*_impl->query, _mesh->Data(), _impl->filter, w.ref, w.pos, p, slid)) w.pos = slid;
     } else {
       dtCrowdAgent* ag = _impl->crowd->getEditableAgent(a._crowdIndex);
       ag->corridor.movePosition(Ptr(p), _impl->query.get(), &_impl->filter);
