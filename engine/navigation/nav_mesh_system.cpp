@@ -139,7 +139,7 @@ struct NavMeshSystem::Impl {
   std::vector<std::pair<uint64_t, int>> pending;  // (stamp, slot)
   // Scratch of the walkers' separation: the walkers' slots, and sorted by grid cell.
   std::vector<int> walkers, byCell;
-  std::vector<int> cellOf, cellStart, cursor, cellKey;
+  std::vector<int> cellOf, cellStart, cellKey;
   std::vector<std::pair<int, int>> order;  // (cell, walker) of a sparse crowd
 
   Impl() { filter.setIncludeFlags(detail::POLY_FLAG_WALK); }
@@ -939,17 +939,17 @@ void NavMeshSystem::SeparateCornerWalkers() {
   const size_t cells = static_cast<size_t>(nx) * static_cast<size_t>(nz);
   constexpr size_t CELLS_PER_WALKER_TO_SORT = 64;
   const bool counted = cells <= CELLS_PER_WALKER_TO_SORT * walkers.size();
-  auto& start = _impl->cellStart;  // counted: where each cell starts in byCell; sorted: each row
+  // counted: cell c's walkers are byCell[start[c + 1], start[c + 2]); sorted: row z's are
+  // byCell[start[z], start[z + 1]).
+  auto& start = _impl->cellStart;
   if (counted) {
-    start.assign(cells + 1, 0);
+    start.assign(cells + 2, 0);
     for (int c : cellOf) ++start[static_cast<size_t>(c) + 1];
     for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-    auto& cursor = _impl->cursor;
-    cursor.assign(start.begin(), start.end() - 1);
-    for (size_t i = 0; i < walkers.size(); ++i) {
-      const auto k = static_cast<size_t>(cursor[static_cast<size_t>(cellOf[i])]++);
-      byCell[k] = walkers[i];
-    }
+    // start[c + 1] is where cell c ends; filled from the back, it moves down to
+    // where the cell starts, and the walkers stay in slot order within a cell.
+    for (size_t i = walkers.size(); i-- > 0;)
+      byCell[static_cast<size_t>(--start[static_cast<size_t>(cellOf[i]) + 1])] = walkers[i];
   } else {
     auto& order = _impl->order;
     order.resize(walkers.size());
@@ -967,8 +967,8 @@ void NavMeshSystem::SeparateCornerWalkers() {
   }
   // The walkers in cells first..last of row z, as a range of byCell.
   auto run = [&](int z, int first, int last) -> std::pair<size_t, size_t> {
-    if (counted) return {static_cast<size_t>(start[static_cast<size_t>(first)]),
-                         static_cast<size_t>(start[static_cast<size_t>(last) + 1])};
+    if (counted) return {static_cast<size_t>(start[static_cast<size_t>(first) + 1]),
+                         static_cast<size_t>(start[static_cast<size_t>(last) + 2])};
     const auto rowBegin = cellKey.begin() + start[static_cast<size_t>(z)];
     const auto rowEnd = cellKey.begin() + start[static_cast<size_t>(z) + 1];
     const auto from = std::lower_bound(rowBegin, rowEnd, first);
