@@ -59,6 +59,18 @@ struct NavMeshData {
 bool MoveAlongSurface(const dtNavMeshQuery& query, const NavMeshData& data, const dtQueryFilter& filter,
                       dtPolyRef& ref, const Vec3& from, const Vec3& to, Vec3& out);
 
+// The signed turn from yaw `current` to yaw `wanted` (both of YawOf, so within a
+// hair of [-180, 180]): std::remainder(wanted - current, 360) without its
+// division. Adding or taking one full turn is exact there, and a half turn
+// stays, as remainder's tie to even leaves it; a zero keeps the sign of the
+// difference, as remainder's does. [Units: degrees]
+inline float TurnBetween(float current, float wanted) {
+  const float d = wanted - current;
+  if (d > 180.0f) return d - 360.0f;
+  if (d < -180.0f) return d == -360.0f ? -0.0f : d + 360.0f;
+  return d;
+}
+
 struct NavMeshStats {
   Vec3 boundsMin{0.0f};
   Vec3 boundsMax{0.0f};

@@ -1232,7 +1232,7 @@ void NavMeshSystem::StepAndWrite(float dt, bool step) {
     if (s.turns && turnTime > 0.0f && std::hypot(vel.x, vel.z) > TURN_MIN_SPEED) {
       const float current = YawOf(t.Forward());
       const float wanted = YawOf(vel);
-      float delta = std::remainder(wanted - current, 360.0f);
+      float delta = detail::TurnBetween(current, wanted);
       const float turn = s.turnRate * turnTime;
       delta = std::clamp(delta, -turn, turn);
       t.SetRotation(QuatFromYaw(current + delta));

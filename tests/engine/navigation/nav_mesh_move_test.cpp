@@ -1,10 +1,11 @@
-// The walkers' move over the mesh gives Detour's own answer bit for bit, on flat
-// ground, on slopes, along walls and across tiles.
+// The walkers' move over the mesh and their turn give the answers of Detour and
+// std::remainder bit for bit, on flat ground, on slopes, along walls and across tiles.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "engine/navigation/detour_internal.h"
 #include "nav_test_maps.h"
@@ -83,4 +84,21 @@ TEST(NavMeshMove, TheShortcutsGiveDetoursAnswerBitForBit) {
   EXPECT_GT(flat, 5000);
   EXPECT_GT(sloped, 500);
   EXPECT_GT(walled, 200);
+}
+
+TEST(NavMeshMove, TheTurnBetweenTwoYawsIsRemaindersBitForBit) {
+  // Yaws as YawOf makes them, the extremes of atan2 included, and the half
+  // turns where remainder rounds to even.
+  std::vector<float> yaws = {0.0f, -0.0f, 180.0f, -180.0f, 90.0f, -90.0f, 179.99998f, -179.99998f};
+  for (float r : {3.14159274f, -3.14159274f, 3.14159250f, -3.14159250f}) yaws.push_back(glm::degrees(r));
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> any(-3.14159274f, 3.14159274f);
+  for (int i = 0; i < 2000; ++i) yaws.push_back(engine::YawOf(Vec3(std::sin(any(rng)), 0.0f, std::cos(any(rng)))));
+  for (float current : yaws)
+    for (float wanted : yaws) {
+      const float ours = engine::detail::TurnBetween(current, wanted);
+      const float theirs = std::remainder(wanted - current, 360.0f);
+      ASSERT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0) << current << " to " << wanted << ": " << ours
+                                                                 << " against " << theirs;
+    }
 }
