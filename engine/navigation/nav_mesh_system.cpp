@@ -1217,7 +1217,7 @@ void NavMeshSystem::StepAndWrite(float dt, bool step) {
       }
       pos = w.pos;
       vel = w.heading * w.speed;
-      turnTime = w.steppedTime;
+      turnTime = step ? w.steppedTime : 0.0f;  // at time scale 0 it keeps its last step's time
     } else {
       const dtCrowdAgent* ag = crowd->getAgent(s.crowdIndex);
       pos = ToVec3(ag->npos);

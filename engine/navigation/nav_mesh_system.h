@@ -29,7 +29,7 @@
 //      FAR_STEP_FRAMES), then write its position into its object (world
 //      position, height on the mesh) and turn the object toward its velocity.
 //   At time scale 0 nothing steps (3, 4 and the walkers' steps in 5): agents
-//   freeze, orders wait; the objects are still written.
+//   freeze and do not turn, orders wait; the objects are still written.
 //
 // Focus: the crowd only holds crowd-steered agents within CrowdRange() of the
 // focus (horizontally; out again beyond CrowdRange() + CROWD_RANGE_SLACK).

@@ -192,12 +192,16 @@ TEST_P(AgentModes, DisabledAgentLeavesItsObjectToOthers) {
 
 TEST_P(AgentModes, TimeScaleZeroFreezesAgents) {
   NavMeshAgent* a = Spawn(Vec3(-10, 0, -10));
+  a->angularSpeed = 30.0f;  // still turning toward its path (+X) when the game stops
   a->SetDestination(Vec3(10, 0, -10));
   Run(0.5f);
   world.GetTime().SetTimeScale(0.0f);
   const Vec3 at = PositionOf(a);
+  const engine::Quat facing = a->Owner().GetTransform().Rotation();
+  ASSERT_GT(std::abs(engine::YawOf(a->Owner().GetTransform().Forward()) - 90.0f), 45.0f);
   Run(1.0f);
   EXPECT_EQ(PositionOf(a), at);
+  EXPECT_TRUE(a->Owner().GetTransform().Rotation() == facing) << "nor does it turn";
   world.GetTime().SetTimeScale(1.0f);
   Run(0.5f);
   EXPECT_GT(Horizontal(PositionOf(a), at), 1.0f);
