@@ -26,8 +26,7 @@ void Scheduler::Invoke(Component& owner, float delay, std::function<void()> acti
   ++owner._scheduledEntries;
   _timerOwners.push_back(&owner);
   _timerClocks.push_back({due, _time->FrameCount(), realtime, false});
-  _timers.push_back(std::make_shared<Timer>(
-      Timer{_nextId++, owner.Life(), &owner, due, realtime, 0.0f, {}, std::move(action), _time->FrameCount()}));
+  _timers.push_back(std::make_shared<Timer>(Timer{_nextId++, owner.Life(), &owner, 0.0f, {}, std::move(action)}));
 }
 
 void Scheduler::InvokeRepeating(Component& owner, const std::string& name, float delay, float rate,
@@ -36,10 +35,9 @@ void Scheduler::InvokeRepeating(Component& owner, const std::string& name, float
   ++owner._scheduledEntries;
   _timerOwners.push_back(&owner);
   _timerClocks.push_back({due, _time->FrameCount(), false, false});
-  _timers.push_back(std::make_shared<Timer>(Timer{_nextId++, owner.Life(), &owner, due, false,
+  _timers.push_back(std::make_shared<Timer>(Timer{_nextId++, owner.Life(), &owner,
                                                   // a non-positive rate is a single call (0 would spin)
-                                                  rate > 0 ? rate : 0.0f, name, std::move(action),
-                                                  _time->FrameCount()}));
+                                                  rate > 0 ? rate : 0.0f, name, std::move(action)}));
 }
 
 void Scheduler::CancelInvoke(const Component& owner, const std::string& name) {
@@ -62,7 +60,7 @@ bool Scheduler::IsInvoking(const Component& owner, const std::string& name) cons
   for (size_t i = 0; i < _timers.size(); ++i) {
     if (_timerOwners[i] != &owner) continue;
     const Timer& t = *_timers[i];
-    if (!t.cancelled && t.life->alive && t.name == name) return true;
+    if (!_timerClocks[i].cancelled && t.life->alive && t.name == name) return true;
   }
   return false;
 }
@@ -134,17 +132,15 @@ void Scheduler::RunDue() {
     due.push_back(i);
   }
   std::sort(due.begin(), due.end(), [this](size_t a, size_t b) {
-    const Timer& x = *_timers[a];
-    const Timer& y = *_timers[b];
-    return x.due != y.due ? x.due < y.due : x.id < y.id;
+    const double x = _timerClocks[a].due, y = _timerClocks[b].due;
+    return x != y ? x < y : _timers[a]->id < _timers[b]->id;
   });
   // Indices stay valid: actions only append, and the sweep comes after.
   for (size_t i : due) {
     const std::shared_ptr<Timer> t = _timers[i];  // kept alive through its action
-    if (t->cancelled || !OwnerRunning(t->life, t->owner)) continue;
+    if (_timerClocks[i].cancelled || !OwnerRunning(t->life, t->owner)) continue;
     if (t->rate > 0) {
-      t->due += t->rate;
-      _timerClocks[i].due = t->due;
+      _timerClocks[i].due += t->rate;
     } else {
       Cancel(i);
     }

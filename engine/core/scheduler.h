@@ -40,17 +40,14 @@ class Scheduler {
   size_t PendingCount() const { return _timers.size() + _routines.size(); }
 
  private:
+  // A timer's time and state live in _timerClocks beside it.
   struct Timer {
     uint64_t id;
     std::shared_ptr<LifeToken> life;
     Component* owner;
-    double due;
-    bool realtime;
     float rate;  // > 0: repeating
     std::string name;
     std::function<void()> action;
-    long scheduledFrame;
-    bool cancelled = false;
   };
   struct RoutineEntry {
     uint64_t id;
@@ -82,10 +79,7 @@ class Scheduler {
     bool cancelled;
   };
   std::vector<TimerClock> _timerClocks;
-  void Cancel(size_t index) {
-    _timers[index]->cancelled = true;
-    _timerClocks[index].cancelled = true;
-  }
+  void Cancel(size_t index) { _timerClocks[index].cancelled = true; }
   std::vector<std::shared_ptr<RoutineEntry>> _routines;
 };
 
