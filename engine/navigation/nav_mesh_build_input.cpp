@@ -1,16 +1,13 @@
 #include "engine/navigation/nav_mesh_build_input.h"
 
+#include "engine/core/fnv_hash.h"
+
 namespace engine {
 
 namespace {
 
-// FNV-1a over the raw bytes: the digest only has to tell inputs apart.
-struct Digest {
-  uint64_t h = 1469598103934665603ull;
-  void Bytes(const void* p, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  }
+// The raw bytes of the geometry: the digest only has to tell inputs apart.
+struct Digest : FnvHash {
   void Float(float f) {
     if (f == 0.0f) f = 0.0f;  // -0 and +0 are the same geometry
     Bytes(&f, sizeof f);
@@ -34,7 +31,7 @@ uint64_t NavMeshBuildInput::Fingerprint() const {
   if (!groundIndices.empty()) d.Bytes(groundIndices.data(), groundIndices.size() * sizeof(int));
   d.Size(obstacles.size());
   for (const NavMeshObstacleBox& b : obstacles) d.Vec(b.center), d.Vec(b.halfExtents), d.Float(b.yawDegrees);
-  return d.h;
+  return d.value;
 }
 
 }  // namespace engine

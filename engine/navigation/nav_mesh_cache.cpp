@@ -1,5 +1,6 @@
 #include "engine/navigation/nav_mesh_cache.h"
 
+#include "engine/core/fnv_hash.h"
 #include "engine/core/log.h"
 #include "engine/navigation/nav_mesh_file.h"
 
@@ -14,17 +15,13 @@ constexpr uint64_t BUILDER_REVISION = 1;
 }  // namespace
 
 uint64_t NavMeshCache::Digest(const NavMeshBuildInput& input, const NavMeshBuildSettings& settings) {
-  uint64_t h = 1469598103934665603ull;  // FNV-1a
-  auto mix = [&h](const void* p, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  };
+  FnvHash h;
   const uint64_t fingerprint = input.Fingerprint();
   const std::string json = settings.ToJson().dump();
-  mix(&BUILDER_REVISION, sizeof BUILDER_REVISION);
-  mix(&fingerprint, sizeof fingerprint);
-  mix(json.data(), json.size());
-  return h;
+  h.Bytes(&BUILDER_REVISION, sizeof BUILDER_REVISION);
+  h.Bytes(&fingerprint, sizeof fingerprint);
+  h.Bytes(json.data(), json.size());
+  return h.value;
 }
 
 NavMeshCache& NavMeshCache::Shared() {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 
+#include "engine/core/fnv_hash.h"
 #include "engine/navigation/detour_internal.h"
 #include "engine/navigation/nav_mesh_cache.h"
 
@@ -164,9 +165,9 @@ NavMeshFileResult Damaged(std::string why) {
 }  // namespace
 
 uint64_t NavMeshFileChecksum(std::span<const uint8_t> bytes) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-  return h;
+  FnvHash h;
+  h.Bytes(bytes.data(), bytes.size());
+  return h.value;
 }
 
 std::vector<uint8_t> BakeNavMesh(const NavMeshBuildInput& input, const NavMeshBuildSettings& settings,
