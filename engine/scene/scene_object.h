@@ -129,13 +129,15 @@ class Transform {
   uint64_t _stamp = 0;
   // World matrix and rotation as last composed, each valid while nothing up
   // the chain changed since its token (0: none). Reads are single-threaded.
-  mutable uint64_t _matrixToken = 0;
+  // The rotation first: every dinosaur's rotation is read each frame, while
+  // most matrices belong to the few containers above them.
   mutable uint64_t _rotationToken = 0;
+  mutable Quat _worldRotation = kIdentityQuat;
+  mutable uint64_t _matrixToken = 0;
   mutable uint64_t _inverseToken = 0;
   mutable bool _worldIdentity = true;  // _worldMatrix is exactly the identity
   mutable Mat4 _worldMatrix{1.0f};
   mutable Mat4 _worldInverse{1.0f};  // of _worldMatrix: a child's SetPosition inverts its parent's
-  mutable Quat _worldRotation = kIdentityQuat;
 };
 
 class SceneObject : public Object {
