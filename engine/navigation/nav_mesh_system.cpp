@@ -108,7 +108,12 @@ struct AgentSlot {
   // its chain has changed since `seen` (Transform::ChangedSince): pass 5 need
   // not read again an object that nothing moved since pass 1.
   Vec3 known{0.0f};
-  uint64_t seen = 0;  // 0: never read
+  uint64_t seen = 0;  // 0: never read, or written by the system since
+  // The object's parent at that read. Within the update only the system writes
+  // transforms: an object's own one in Place (which clears `seen`) and in its
+  // own write, so whether the object moved since pass 1 is whether its
+  // parent's chain did, and the object's own transform need not be loaded.
+  const Transform* parent = nullptr;
   // Of the current update, from pass 1 on (no component code runs in it):
   int crowdIndex = -1;  // the agent's crowd slot, -1 outside the crowd
   bool onMesh = false;
@@ -149,10 +154,12 @@ struct NavMeshSystem::Impl {
   static Vec3 ReadObject(AgentSlot& s) {
     s.seen = Transform::ChangeToken();
     s.known = s.transform->Position();
+    s.parent = s.transform->Parent();
     return s.known;
   }
+  // Inside the update only (see `parent`).
   static Vec3 ObjectPosition(AgentSlot& s) {
-    return s.seen != 0 && !s.transform->ChangedSince(s.seen) ? s.known : ReadObject(s);
+    return s.seen != 0 && !(s.parent && s.parent->ChangedSince(s.seen)) ? s.known : ReadObject(s);
   }
 
   // The polygon under or next to a start point, and the point on it.
@@ -476,7 +483,9 @@ bool NavMeshSystem::Place(NavMeshAgent& agent, const Vec3& position) {
   if (agent._crowdIndex < 0 && !Walk(agent).active) return false;
   Transform& t = agent.GetTransform();
   if (agent.updatePosition) t.SetPosition(AgentPosition(agent));
-  _impl->slots[static_cast<size_t>(agent._slot)].lastWritten = t.Position();
+  AgentSlot& slot = _impl->slots[static_cast<size_t>(agent._slot)];
+  slot.lastWritten = t.Position();
+  slot.seen = 0;
   return true;
 }
 

@@ -15,8 +15,9 @@
 // read, and a copy of each agent's configuration taken in pass 1): the passes
 // over every agent read its component once (pass 1; the crowd's few agents
 // again in pass 2) and its object at most twice (to follow it, to write it;
-// the write asks the transform whether anything moved it since pass 1 rather
-// than computing its world position again):
+// the write asks the object's parent chain whether anything moved it since
+// pass 1 rather than computing its world position again: only the system
+// writes transforms meanwhile):
 //   1. per agent: follow an object that others moved (it is not where the
 //      system last wrote it; see NavMeshAgent: slide or re-place), retry
 //      placing an agent that is off the mesh, move it between the crowd and
