@@ -163,19 +163,21 @@ class NavMeshAgent : public Component {
  private:
   friend class NavMeshSystem;
 
+  // What the system's frame reads of every agent follows the configuration
+  // directly, so that the read touches one cache line or two.
+  int _crowdIndex = -1;               // crowd slot, -1 while off the mesh
+  bool _hasDestination = false;
+  bool _stopped = false;
+  bool _crowdRefused = false;         // the crowd was full when it last asked; asks again when a slot frees
   NavMeshSystem* _system = nullptr;  // the world's, from the first enable on; systems outlive components
   int _slot = -1;                    // index in the system's list of enabled agents
-  int _crowdIndex = -1;              // crowd slot, -1 while off the mesh
   Vec3 _lastPlacementTry{0.0f};      // object position of the last failed placement
   Vec3 _destination{0.0f};           // mapped onto the mesh
   Vec3 _requested{0.0f};             // as asked
-  bool _hasDestination = false;
-  bool _stopped = false;
   bool _orderPartial = false;         // the order was a Partial path
   bool _warnedConfig = false;         // a field out of range was reported
   bool _warnedFull = false;           // a full crowd was reported
   detail::AgentCrowdConfig _applied;  // what the crowd last received
-  bool _crowdRefused = false;         // the crowd was full when it last asked; asks again when a slot frees
 };
 
 }  // namespace engine

@@ -42,6 +42,8 @@ constexpr float TURN_MIN_SPEED = 0.05f;
 // A corner walker held this long short of its steps (the mesh's edge between
 // it and its next corner, after a push) plans its path again. [frames]
 constexpr int BLOCKED_REPLAN_FRAMES = 10;
+// How far ahead the passes over the agents prefetch a slot's scattered lines. [slots]
+constexpr size_t PREFETCH_SLOTS = 8;
 
 constexpr float INF = std::numeric_limits<float>::infinity();
 
@@ -1096,6 +1098,18 @@ void NavMeshSystem::FollowAndGather(NavMeshFrameStats& stats) {
   _impl->slotFreed = false;
   auto& slots = _impl->slots;
   for (size_t i = 0; i < slots.size(); ++i) {
+    if (i + PREFETCH_SLOTS < slots.size()) {
+      // The agents and objects lie scattered: ask for a later slot's lines
+      // now, so that their misses overlap this slot's work. The component's
+      // frame fields; the object's pose, and its parent pointer just before
+      // it in the SceneObject. Hints only: a different layout costs speed.
+      const AgentSlot& ahead = slots[i + PREFETCH_SLOTS];
+      __builtin_prefetch(&ahead.agent->speed);
+      __builtin_prefetch(&ahead.agent->_crowdRefused);
+      const char* t = reinterpret_cast<const char*>(ahead.transform);
+      __builtin_prefetch(t - sizeof(void*));
+      __builtin_prefetch(t + sizeof(void*) + sizeof(Vec3));
+    }
     AgentSlot& s = slots[i];
     NavMeshAgent& a = *s.agent;
     // Others move most objects between updates (the physics, the herd): read each.
