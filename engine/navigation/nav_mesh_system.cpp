@@ -144,6 +144,8 @@ struct NavMeshSystem::Impl {
   std::vector<dtPolyRef> polys = std::vector<dtPolyRef>(MAX_PATH_POLYGONS);
   std::vector<float> points = std::vector<float>(static_cast<size_t>(MAX_PATH_POLYGONS + 2) * 3);
   std::vector<std::pair<uint64_t, int>> pending;  // (stamp, slot)
+  // Pass 5, by slot: 1 for a crowd agent and a walker that steps in this update.
+  std::vector<uint8_t> moves;
   // Scratch of the walkers' separation: the walkers' slots, and sorted by grid cell.
   std::vector<int> walkers, byCell;
   std::vector<int> cellOf, cellStart, cellKey;
@@ -1220,7 +1222,28 @@ void NavMeshSystem::StepAndWrite(float dt, bool step) {
   const float farRange = _focusValid && std::isfinite(_crowdRange) ? FAR_RANGE_FACTOR * _crowdRange : INF;
   auto& slots = _impl->slots;
   auto& walks = _impl->walks;
+  // Who moves, known ahead (a walker's step changes only its own walk), so
+  // that the loop can prefetch the objects it will write and leave alone the
+  // lines of those it will not.
+  auto& moves = _impl->moves;
+  moves.assign(slots.size(), 0);
   for (size_t i = 0; i < slots.size(); ++i) {
+    if (!slots[i].onMesh) continue;
+    const detail::AgentCorners& w = walks[i];
+    // Far walkers take turns by slot, so that each update steps a third of them.
+    const bool turn = (_stepClock + static_cast<uint64_t>(i)) % FAR_STEP_FRAMES == 0;
+    moves[i] = !w.active || (step && (turn || !(Horizontal(w.pos, _focus) > farRange)));
+  }
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (i + PREFETCH_SLOTS < slots.size() && moves[i + PREFETCH_SLOTS]) {
+      // The lines its write and turn touch: the parent pointer just before the
+      // transform in its SceneObject, the pose, stamp and cached world
+      // rotation after it (88 bytes: three probes 44 apart cover their lines).
+      const char* t = reinterpret_cast<const char*>(slots[i + PREFETCH_SLOTS].transform);
+      __builtin_prefetch(t - sizeof(void*));
+      __builtin_prefetch(t + 36);
+      __builtin_prefetch(t + 79);
+    }
     AgentSlot& s = slots[i];
     if (!s.onMesh) continue;
     detail::AgentCorners& w = walks[i];
@@ -1230,9 +1253,7 @@ void NavMeshSystem::StepAndWrite(float dt, bool step) {
       if (step) {
         w.owedTime += dt;
         w.steppedTime = 0.0f;
-        // Far walkers take turns by slot, so that each update steps a third of them.
-        const bool turn = (_stepClock + static_cast<uint64_t>(i)) % FAR_STEP_FRAMES == 0;
-        if (turn || !(Horizontal(w.pos, _focus) > farRange)) {
+        if (moves[i]) {
           w.steppedTime = w.owedTime;
           w.owedTime = 0.0f;
           StepCorners(static_cast<int>(i), w.steppedTime);
