@@ -11,6 +11,7 @@
 namespace engine {
 
 using physics_detail::ColliderNative;
+using physics_detail::ContactReceivers;
 using physics_detail::PairTable;
 using physics_detail::ToVec3;
 
@@ -148,6 +149,22 @@ void PhysicsWorld::Impl::DeliverEnters() {
   delivering.clear();
 }
 
+const ContactReceivers& PhysicsWorld::Impl::ReceiversOf(Collider& c, int target, const SceneObject& object) {
+  ContactReceivers& kept = PhysicsWorld::NativeOf(c).receivers[target];
+  const uint64_t version = world->StructureVersion();
+  if (kept.object == &object && kept.version == version) return kept;
+  kept.object = &object;
+  kept.version = version;
+  kept.list.clear();
+  object.CollectComponents(deliverTargets);
+  for (Component* component : deliverTargets) {
+    const bool triggers = ContactDispatch::WantsTriggers(*component);
+    const bool collisions = ContactDispatch::WantsCollisions(*component);
+    if (triggers || collisions) kept.list.push_back({component, triggers, collisions});
+  }
+  return kept;
+}
+
 void PhysicsWorld::Impl::Deliver(const ContactEvent& e) {
   // Callbacks may destroy, disable or move anything: both colliders are
   // checked before every single delivery.
@@ -164,11 +181,11 @@ void PhysicsWorld::Impl::Deliver(const ContactEvent& e) {
         object = &rb->Owner();
       }
       // Only the types with the hook; a snapshot, as callbacks may add or remove components.
+      const ContactReceivers& receivers = ReceiversOf(*self, target, *object);
       std::vector<Component*>& components = deliverTargets;
-      object->CollectComponents(components);
-      std::erase_if(components, [&](const Component* c) {
-        return !(e.trigger ? ContactDispatch::WantsTriggers(*c) : ContactDispatch::WantsCollisions(*c));
-      });
+      components.clear();
+      for (const ContactReceivers::Receiver& r : receivers.list)
+        if (e.trigger ? r.triggers : r.collisions) components.push_back(r.component);
       for (Component* component : components) {
         if (!live()) return;
         if (!component->IsAlive()) continue;

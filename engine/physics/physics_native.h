@@ -1,6 +1,7 @@
 #pragma once
 // Internal: the Bullet side of colliders and rigidbodies (engine/physics only).
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -63,7 +64,7 @@ struct CachedScale {
 };
 
 // How a registered collider stands in the Bullet world.
-enum class ColliderRole {
+enum class ColliderRole : uint8_t {
   None,       // not in it (not yet attached, or its shape is invalid)
   Static,     // its own collision object; nothing above it has a rigidbody
   BodyShape,  // the shape of its rigidbody's btRigidBody
@@ -95,42 +96,64 @@ struct ColliderFields {
   }
 };
 
-// Laid out by use: a step's pair filter and its sync of each collider read the
-// first cache line; the packing of a touch source reads the second.
+// Whoever on one object wants enters (OnTriggerEnter, OnCollisionEnter), in
+// component order, as of a World::StructureVersion: no component joined, left
+// or was destroyed while it reads the same, and a component's hooks are its
+// type's. Spares each enter a walk over every component of both objects.
+struct ContactReceivers {
+  struct Receiver {
+    Component* component;
+    bool triggers;
+    bool collisions;
+  };
+  const SceneObject* object = nullptr;  // null: nothing kept
+  uint64_t version = 0;
+  std::vector<Receiver> list;
+};
+
+// Laid out by use: the pair filters (Bullet's, the touch reports'), a body's
+// placing of its followers and a follower's sync read the first cache line
+// only; the placed shape and the field checks read the second.
 struct alignas(64) ColliderNative {
   explicit ColliderNative(Collider& c) : collider(&c) {}
 
   Collider* collider;
-  Transform* transform = nullptr;  // the collider's object's, set while registered (one hop less per sync)
   BodyNative* body = nullptr;  // the rigidbody it is attached to (BodyShape, Follower)
-  SceneObject* lastParent = nullptr;
   uint32_t id = 0;  // pair id of the current representation, 0 when none
-  ColliderRole role = ColliderRole::None;
   int layer = 0;            // applied; read by the pair filter
   uint32_t group = 0;       // applied; read by the pair filter
+  ColliderRole role = ColliderRole::None;
   bool trigger = false;     // applied
-  bool dirty = false;  // attachment must be resolved again
-  bool invalidReported = false;
-  bool extraSolidReported = false;
-  bool badPoseReported = false;
   // The touch source's, out of Bullet's broadphase (see Impl::Owned), as of
   // its object's making: a sync need not load the object to learn it.
   bool owned = false;
   // An owned trigger's object is placed when a test needs it (see PlacedObject).
   bool placeStale = false;
-  int index = -1;  // in the world's collider list, -1 while unregistered
-
+  bool badPoseReported = false;
+  // A Follower on its body's own object: it moves with the body's sync, and
+  // its own sync has nothing to read.
+  bool onBodyObject = false;
   // Object pose as last synced (Static, Follower).
-  alignas(64) Vec3 lastPosition{0.0f};
+  Vec3 lastPosition{0.0f};
   Quat lastRotation{1.0f, 0.0f, 0.0f, 0.0f};
-  Vec3 scaledCenter{0.0f};  // centre times lossy scale, metres (object-local axes)
-  ColliderFields seen;      // fields and scaled shape as last read
 
-  CachedPose pose;  // of `transform`
+  ColliderFields seen;      // fields and scaled shape as last read
+  Vec3 scaledCenter{0.0f};  // centre times lossy scale, metres (object-local axes)
+  Transform* transform = nullptr;  // the collider's object's, set while registered (one hop less per sync)
+  SceneObject* lastParent = nullptr;
+  int index = -1;  // in the world's collider list, -1 while unregistered
+  bool dirty = false;  // attachment must be resolved again
+  bool invalidReported = false;
+  bool extraSolidReported = false;
+
   CachedScale scale;
+  CachedPose pose;  // of `transform`
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // Static and Follower roles
+  // Cold: only colliders that enter something use these.
+  ContactReceivers receivers[2];  // of the collider's object, of its body's object
 };
+static_assert(offsetof(ColliderNative, lastRotation) + sizeof(Quat) <= 64, "the hot fields fill the first cache line");
 
 // Fields of a rigidbody as last seen.
 struct BodyFields {
@@ -171,6 +194,10 @@ struct alignas(64) BodyNative {
   bool kinematicVelocity = false;
   bool badPoseReported = false;
   bool hasMovePosition = false, hasMoveRotation = false;
+  // preStepVelocity is the btRigidBody's velocity, and nothing has written that
+  // since. Trusted only out of Bullet's world (see KnowsVelocity), where no step
+  // changes it: every write here clears it.
+  bool velocityRead = false;
 
   BodyFields seen;     // as last read
   float mass = 1.0f;   // applied (a bad field value keeps the previous one)
@@ -195,6 +222,11 @@ struct alignas(64) BodyNative {
 // without a solid shape neither touches nor is pushed: its triggers are objects
 // of their own, and leaving it out halves the broadphase of a herd.
 inline bool NeedsBullet(const BodyNative& b) { return !b.seen.isKinematic || b.primary; }
+
+// Whether b.preStepVelocity already holds its body's velocity: a kinematic body
+// out of Bullet's world changes it only through our own writes, so a sync need
+// not load the Bullet body for it.
+inline bool KnowsVelocity(const BodyNative& b) { return b.velocityRead && b.seen.isKinematic && !b.inBullet; }
 
 // Bullet's per-axis factors for Rigidbody constraint flags.
 inline btVector3 LinearFactor(int c) {

@@ -262,6 +262,7 @@ void PhysicsWorld::Impl::Attach(ColliderNative& n) {
   n.id = nextId++;
   n.role = role;
   n.body = b;
+  n.onBodyObject = role == ColliderRole::Follower && n.transform == b->transform;
   if (b) b->attached.push_back(&n);
 
   if (role == ColliderRole::BodyShape) {
@@ -306,6 +307,7 @@ void PhysicsWorld::Impl::Detach(ColliderNative& n) {
   if (b) std::erase(b->attached, &n);
   n.role = ColliderRole::None;
   n.body = nullptr;
+  n.onBodyObject = false;
   n.id = 0;
   n.owned = false;
   n.placeStale = false;
@@ -342,6 +344,7 @@ void PhysicsWorld::Impl::UpdatePresence(BodyNative& b) {
     RefreshBodyPose(b);
     dynamics.addRigidBody(b.body.get(), 1, -1);
     b.inBullet = true;
+    b.velocityRead = false;
     b.body->forceActivationState(DISABLE_DEACTIVATION);
   }
 }

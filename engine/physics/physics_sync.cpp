@@ -57,8 +57,10 @@ void PhysicsWorld::Impl::Sync(SyncMode mode) {
       const BodyNative* next = bodies[i + PREFETCH_AHEAD];
       __builtin_prefetch(next->rb);
       __builtin_prefetch(next->transform);
-      // The one line of its Bullet body every sync reads (the velocity before the step).
-      __builtin_prefetch(&next->body->getLinearVelocity());
+      // The one line of its Bullet body a sync may read (the velocity before the step).
+      if (!physics_detail::KnowsVelocity(*next)) __builtin_prefetch(&next->body->getLinearVelocity());
+      // Its followers, placed with it.
+      if (!next->attached.empty()) __builtin_prefetch(next->attached.data());
     }
     SyncBody(*bodies[i], mode);
   }
@@ -143,7 +145,7 @@ void PhysicsWorld::Impl::PlaceFollowers(BodyNative& b, bool updateAabbs) {
   for (ColliderNative* n : b.attached) {
     if (n->role != ColliderRole::Follower) continue;
     // One on the body's own object is where the body is (its pose was just read).
-    if (n->transform == b.transform) {
+    if (n->onBodyObject) {
       PlaceCollisionObject(*n, b.lastPosition, b.lastRotation, updateAabbs);
       continue;
     }
@@ -187,6 +189,7 @@ void PhysicsWorld::Impl::ApplyBodyFields(BodyNative& b, bool force) {
   if (!force && now == b.seen) return;
   const BodyFields before = b.seen;
   b.seen = now;
+  b.velocityRead = false;
   btRigidBody* body = b.body.get();
 
   // Bad values are reported once each (until the field changes again).
@@ -271,7 +274,10 @@ void PhysicsWorld::Impl::SyncBody(BodyNative& b, SyncMode mode) {
       TeleportBody(b, b.pose.position, b.pose.rotation);
     }
   }
-  if (beforeStep) b.preStepVelocity = ToVec3(b.body->getLinearVelocity());
+  if (beforeStep && !physics_detail::KnowsVelocity(b)) {
+    b.preStepVelocity = ToVec3(b.body->getLinearVelocity());
+    b.velocityRead = true;
+  }
 }
 
 void PhysicsWorld::Impl::WriteBack() {
@@ -364,7 +370,7 @@ void PhysicsWorld::Impl::ApplyColliderFields(ColliderNative& n) {
 void PhysicsWorld::Impl::SyncCollider(ColliderNative& n, bool beforeStep) {
   if (n.role != ColliderRole::Static && n.role != ColliderRole::Follower) return;
   // One on its body's own object moved with the body's sync.
-  if (n.role == ColliderRole::Follower && n.body && n.transform == n.body->transform && !n.badPoseReported) return;
+  if (n.onBodyObject && !n.badPoseReported) return;
   const CachedPose& pose = n.pose.Read(*n.transform);
   const Vec3 p = pose.position;
   const Quat q = pose.rotation;

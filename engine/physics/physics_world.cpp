@@ -172,6 +172,7 @@ void PhysicsWorld::Impl::ReplaceBody(BodyNative& b, bool join) {
   // Adding sets the world's gravity on bodies that use it: the same value.
   if (join) dynamics.addRigidBody(b.body.get(), 1, -1);
   b.inBullet = join;
+  b.velocityRead = false;  // read while a step could still change it
 }
 
 void PhysicsWorld::Impl::ReaddPairs(int layer) {
@@ -225,6 +226,7 @@ void PhysicsWorld::Simulate(float dt) {
     if ((b->kinematicMoved || b->kinematicVelocity) && b->seen.isKinematic && !b->inBullet) {
       // Unmoved since a step that found it still, it is still: no need to ask Bullet.
       b->body->saveKinematicState(dt);
+      b->velocityRead = false;
       b->kinematicVelocity = b->kinematicMoved;
       b->kinematicMoved = false;
     }

@@ -182,6 +182,9 @@ struct PhysicsWorld::Impl {
   void CollectOwnedEnters();
   void DeliverEnters();
   void Deliver(const ContactEvent& e);
+  // The components of `object` with a contact hook, kept by c for its side's
+  // target (0: its own object, 1: its body's); uses deliverTargets as scratch.
+  const physics_detail::ContactReceivers& ReceiversOf(Collider& c, int target, const SceneObject& object);
 
   // ---- queries (physics_queries.cpp) ----
   void PrepareQuery();

@@ -93,7 +93,9 @@ void Rigidbody::SetVelocity(const Vec3& v) {
     log::Error("Rigidbody on '" + Owner().Name() + "': SetVelocity needs a finite velocity");
     return;
   }
-  btRigidBody& body = *Native().body;
+  physics_detail::BodyNative& n = Native();
+  n.velocityRead = false;
+  btRigidBody& body = *n.body;
   body.setLinearVelocity(ToBt(v) * body.getLinearFactor());
 }
 
@@ -115,6 +117,7 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
   }
   if (isKinematic) return;
   physics_detail::BodyNative& n = Native();
+  n.velocityRead = false;
   btRigidBody& body = *n.body;
   const btVector3 f = ToBt(force);
   // Bullet applies the linear factor to forces and impulses itself.

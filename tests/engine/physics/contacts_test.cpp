@@ -95,6 +95,85 @@ TEST_F(PhysicsTest, EveryComponentOfBothObjectsReceivesTheEnter) {
   }
 }
 
+TEST_F(PhysicsTest, ReceiversFollowComponentsAddedDestroyedAndMovedBetweenEnters) {
+  SceneObject* zone = Zone("zone", Vec3(0), 1.0f);
+  auto* first = zone->AddComponent<ContactProbe>();
+  // The visitor's trigger sits on a child of its body's object.
+  SceneObject* visitor = Object("visitor", Vec3(5, 0, 0));
+  visitor->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  auto* onBody = visitor->AddComponent<ContactProbe>();
+  SceneObject* part = world.CreateObject("part", visitor);
+  auto* sensor = part->AddComponent<engine::SphereCollider>();
+  sensor->radius = 0.5f;
+  sensor->SetIsTrigger(true);
+  SceneObject* other = Object("other body", Vec3(40, 0, 0));
+  other->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  auto* onOther = other->AddComponent<ContactProbe>();
+  auto enter = [&] {
+    part->GetTransform().SetPosition(Vec3(20, 0, 0));
+    Steps(2);
+    part->GetTransform().SetPosition(Vec3(0.5f, 0, 0));
+    Steps(2);
+  };
+  enter();
+  EXPECT_EQ(first->Triggers(), 1);
+  EXPECT_EQ(onBody->Triggers(), 1);
+
+  // Between two entries: a receiver joins, one is destroyed, the part moves to another body.
+  part->GetTransform().SetPosition(Vec3(20, 0, 0));
+  Steps(2);
+  auto* second = zone->AddComponent<ContactProbe>();
+  world.DestroyImmediate(first);
+  part->SetParent(other);
+  Steps(1);
+  ASSERT_EQ(sensor->AttachedRigidbody(), Body(other));
+  enter();
+  EXPECT_EQ(second->Triggers(), 1);
+  EXPECT_EQ(onOther->Triggers(), 1) << "the new body's object hears its part";
+  EXPECT_EQ(onBody->Triggers(), 1) << "the old one no longer does";
+
+  // A receiver added by a callback during the enter hears the rest of it, as
+  // one added before it would: the other side's receivers are read after.
+  auto* late = part->AddComponent<ContactProbe>();
+  second->onTrigger = [&](Collider&) { part->AddComponent<ContactProbe>(); };
+  enter();
+  EXPECT_EQ(second->Triggers(), 2);
+  EXPECT_EQ(late->Triggers(), 1);
+  const std::vector<ContactProbe*> onPart = part->GetComponents<ContactProbe>();
+  ASSERT_EQ(onPart.size(), 2u);
+  EXPECT_EQ(onPart[1]->Triggers(), 1) << "added on the zone's side of the enter";
+}
+
+TEST_F(PhysicsTest, AKinematicBodyOutsideBulletReportsTheVelocityOfItsMoves) {
+  // No shape of its own (out of Bullet's world), a solid box on a child.
+  SceneObject* pusher = Object("pusher", Vec3(-3, 0, 0));
+  auto* rb = pusher->AddComponent<Rigidbody>();
+  rb->SetIsKinematic(true);
+  SceneObject* blade = world.CreateObject("blade", pusher);
+  blade->AddComponent<engine::BoxCollider>()->size = Vec3(0.2f, 1, 1);
+  SceneObject* ball = Ball("ball", Vec3(0, 0, 0), 0.5f, 0, false);
+  auto* probe = ball->AddComponent<ContactProbe>();
+  Steps(3);  // at rest: its velocity is read as 0
+  for (int i = 1; i <= 200 && probe->Collisions() == 0; ++i) {
+    rb->MovePosition(Vec3(-3.0f + 0.1f * static_cast<float>(i), 0, 0));  // 5 m/s
+    Steps(1);
+  }
+  ASSERT_EQ(probe->Collisions(), 1);
+  EXPECT_NEAR(probe->seen[0].collision.relativeVelocity.x, 5.0f, 0.1f) << "the blade comes in at 5 m/s";
+  EXPECT_NEAR(rb->Velocity().x, 5.0f, 0.1f);
+
+  // Set while outside Bullet's world, it is what the next enter reports.
+  pusher->GetTransform().SetPosition(Vec3(-3, 0, 0));
+  ball->GetTransform().SetPosition(Vec3(0, 0, 0));
+  Body(ball)->SetVelocity(Vec3(0));
+  Steps(3);
+  rb->SetVelocity(Vec3(-2, 0, 0));
+  pusher->GetTransform().SetPosition(Vec3(-0.1f, 0, 0));
+  Steps(1);
+  ASSERT_EQ(probe->Collisions(), 2);
+  EXPECT_NEAR(probe->seen[1].collision.relativeVelocity.x, -2.0f, 1e-3f);
+}
+
 TEST_F(PhysicsTest, CollisionEnterTellsEachSideTheOtherPointNormalAndRelativeVelocity) {
   SceneObject* ground = Ground();
   auto* groundProbe = ground->AddComponent<ContactProbe>();
