@@ -114,6 +114,49 @@ TEST_F(PhysicsTest, AMovingColliderTakesUpEveryScaleEdit) {
   }
 }
 
+// A trigger on its kinematic body's own object, moved every step, takes up
+// direct field writes and a layer change at the next step.
+TEST_F(PhysicsTest, AMovingBodysOwnTriggerTakesUpDirectWritesAndLayers) {
+  struct Case {
+    std::string name;
+    std::function<void(SceneObject&, engine::SphereCollider&)> edit;
+    float radius;
+    float centerY;
+    int layer;
+  };
+  const std::vector<Case> cases{
+      {"radius written", [](SceneObject&, engine::SphereCollider& s) { s.radius = 1.5f; }, 1.5f, 0, 0},
+      {"centre written", [](SceneObject&, engine::SphereCollider& s) { s.center = Vec3(0, 2, 0); }, 0.5f, 2, 0},
+      {"radius set", [](SceneObject&, engine::SphereCollider& s) { s.SetRadius(0.25f); }, 0.25f, 0, 0},
+      {"layer", [](SceneObject& o, engine::SphereCollider&) { o.SetLayer(7); }, 0.5f, 0, 7},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    engine::World w;
+    auto& ph = w.GetSystem<engine::PhysicsWorld>();
+    SceneObject* dino = w.CreateObject("dino");
+    dino->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    auto* sphere = dino->AddComponent<engine::SphereCollider>();
+    sphere->radius = 0.5f;
+    sphere->SetIsTrigger(true);
+    float x = 0;
+    auto step = [&] {
+      x += 0.25f;
+      dino->GetTransform().SetPosition(Vec3(x, 0, 0));
+      w.Step(STEP);
+    };
+    for (int i = 0; i < 3; ++i) step();
+    k.edit(*dino, *sphere);
+    for (int i = 0; i < 2; ++i) {
+      step();
+      const engine::Bounds b = sphere->WorldBounds();
+      EXPECT_NEAR(b.extents.x, k.radius, 1e-4f) << "after " << i + 1 << " steps";
+      EXPECT_NEAR(b.center.y, k.centerY, 1e-4f);
+      EXPECT_EQ(ph.OverlapSphere(Vec3(x, k.centerY, 0), 0.1f, engine::LayerBit(k.layer)).size(), 1u);
+    }
+  }
+}
+
 // Dynamic bodies are teleported by any edit that moves their transform, their
 // own or an ancestor's, and keep their velocity.
 TEST_F(PhysicsTest, BodiesTeleportWhenTheyOrTheirAncestorsAreMoved) {
