@@ -104,7 +104,7 @@ void PhysicsWorld::ColliderFieldsChanged(Collider& c) {
 }
 
 Rigidbody* PhysicsWorld::AttachedBodyOf(const Collider& c) {
-  _impl->ResolveDirty();
+  if (!_impl->dirty.empty() || !_impl->joining.empty()) _impl->ResolveDirty();
   const ColliderNative* n = c._native.get();
   return n && n->body ? n->body->rb : nullptr;
 }
