@@ -12,6 +12,7 @@ namespace engine {
 
 using physics_detail::ColliderNative;
 using physics_detail::ContactReceivers;
+using physics_detail::ColliderRole;
 using physics_detail::PairTable;
 using physics_detail::ToVec3;
 
@@ -149,6 +150,18 @@ void PhysicsWorld::Impl::DeliverEnters() {
   delivering.clear();
 }
 
+SceneObject* PhysicsWorld::Impl::BodyObjectAbove(Collider& c) {
+  if (!dirty.empty() || !joining.empty()) {
+    Rigidbody* rb = c.AttachedRigidbody();
+    return rb && &rb->Owner() != &c.Owner() ? &rb->Owner() : nullptr;
+  }
+  // Attachments are settled: the native knows without loading the body. A
+  // body's shape is always on the body's own object.
+  const ColliderNative& n = PhysicsWorld::NativeOf(c);
+  if (!n.body || n.role == ColliderRole::BodyShape || n.onBodyObject) return nullptr;
+  return &n.body->rb->Owner();
+}
+
 const ContactReceivers& PhysicsWorld::Impl::ReceiversOf(Collider& c, int target, const SceneObject& object) {
   ContactReceivers& kept = PhysicsWorld::NativeOf(c).receivers[target];
   const uint64_t version = world->StructureVersion();
@@ -176,9 +189,8 @@ void PhysicsWorld::Impl::Deliver(const ContactEvent& e) {
       if (!live()) return;
       SceneObject* object = &self->Owner();
       if (target == 1) {
-        Rigidbody* rb = self->AttachedRigidbody();
-        if (!rb || &rb->Owner() == object) return;
-        object = &rb->Owner();
+        object = BodyObjectAbove(*self);
+        if (!object) return;
       }
       // Only the types with the hook; a snapshot, as callbacks may add or remove components.
       const ContactReceivers& receivers = ReceiversOf(*self, target, *object);

@@ -191,6 +191,9 @@ struct PhysicsWorld::Impl {
   void CollectOwnedEnters();
   void DeliverEnters();
   void Deliver(const ContactEvent& e);
+  // The object of c's rigidbody when that is not c's own object (an enter's
+  // second receiver), else null; as AttachedRigidbody() would give it.
+  SceneObject* BodyObjectAbove(Collider& c);
   // The components of `object` with a contact hook, kept by c for its side's
   // target (0: its own object, 1: its body's); uses deliverTargets as scratch.
   const physics_detail::ContactReceivers& ReceiversOf(Collider& c, int target, const SceneObject& object);
