@@ -51,54 +51,33 @@ void PrefetchLines(const void* native, int lines) {
 void PhysicsWorld::Impl::Sync(SyncMode mode) {
   syncingStep = mode == SyncMode::BeforeStep;
   ResolveDirty();
-  // Followers on their bodies' objects are checked in the body pass, where
-  // their object and transform are at hand; the collider pass skips those
-  // found unchanged (nothing in between edits a collider, its object or a scale).
-  const bool checkFollowers = mode != SyncMode::Teleports;
-  if (checkFollowers) colliderChecked.assign(colliders.size(), 0);
   for (size_t i = 0; i < bodies.size(); ++i) {
-    if (i + 3 * PREFETCH_AHEAD < bodies.size()) PrefetchLines(bodies[i + 3 * PREFETCH_AHEAD], 4);
-    if (i + 2 * PREFETCH_AHEAD < bodies.size()) {
-      const BodyNative* next = bodies[i + 2 * PREFETCH_AHEAD];
-      if (!next->attached.empty()) __builtin_prefetch(next->attached.data());
-    }
+    if (i + 2 * PREFETCH_AHEAD < bodies.size()) PrefetchLines(bodies[i + 2 * PREFETCH_AHEAD], 4);
     if (i + PREFETCH_AHEAD < bodies.size()) {
       const BodyNative* next = bodies[i + PREFETCH_AHEAD];
       __builtin_prefetch(next->rb);
       __builtin_prefetch(next->transform);
       // The one line of its Bullet body a sync may read (the velocity before the step).
       if (!physics_detail::KnowsVelocity(*next)) __builtin_prefetch(&next->body->getLinearVelocity());
-      // Its first collider, placed with it and checked after it.
-      if (!next->attached.empty()) {
-        const ColliderNative* first = next->attached.front();
-        PrefetchLines(first, 2);
-        __builtin_prefetch(first->collider);
-      }
+      // Its followers, placed with it.
+      if (!next->attached.empty()) __builtin_prefetch(next->attached.data());
     }
-    BodyNative& b = *bodies[i];
-    SyncBody(b, mode);
-    if (checkFollowers)
-      for (ColliderNative* n : b.attached)
-        if (n->onBodyObject && Unchanged(*n)) colliderChecked[static_cast<size_t>(n->index)] = 1;
+    SyncBody(*bodies[i], mode);
   }
   if (mode == SyncMode::Teleports) {
     // Followers moved with their teleported bodies; fields wait for the step.
     for (ColliderNative* n : colliders)
       if (n->role == ColliderRole::Static) SyncCollider(*n, false);
   } else {
-    std::vector<ColliderNative*>& pending = colliderPending;
-    pending.clear();
-    for (size_t i = 0; i < colliders.size(); ++i)
-      if (!colliderChecked[i]) pending.push_back(colliders[i]);
-    for (size_t i = 0; i < pending.size(); ++i) {
-      if (i + 4 * PREFETCH_AHEAD < pending.size()) PrefetchLines(pending[i + 4 * PREFETCH_AHEAD], 3);
-      if (i + 2 * PREFETCH_AHEAD < pending.size()) __builtin_prefetch(pending[i + 2 * PREFETCH_AHEAD]->collider);
-      if (i + PREFETCH_AHEAD < pending.size()) {
-        const Collider* next = pending[i + PREFETCH_AHEAD]->collider;
+    for (size_t i = 0; i < colliders.size(); ++i) {
+      if (i + 4 * PREFETCH_AHEAD < colliders.size()) PrefetchLines(colliders[i + 4 * PREFETCH_AHEAD], 3);
+      if (i + 2 * PREFETCH_AHEAD < colliders.size()) __builtin_prefetch(colliders[i + 2 * PREFETCH_AHEAD]->collider);
+      if (i + PREFETCH_AHEAD < colliders.size()) {
+        const Collider* next = colliders[i + PREFETCH_AHEAD]->collider;
         __builtin_prefetch(&next->Owner());
         __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);  // its fields past the first cache line
       }
-      ColliderNative* n = pending[i];
+      ColliderNative* n = colliders[i];
       ApplyColliderFields(*n);
       SyncCollider(*n, mode == SyncMode::BeforeStep);
     }
@@ -349,22 +328,6 @@ void PhysicsWorld::Impl::PlaceCollisionObject(ColliderNative& n, const Vec3& pos
   if (updateAabb && n.object->getBroadphaseHandle()) dynamics.updateSingleAabb(n.object.get());
 }
 
-ColliderFields PhysicsWorld::Impl::CurrentFields(ColliderNative& n) {
-  const Collider& c = *n.collider;
-  const Vec3 scale = n.scale.Read(*n.transform);
-  return {c.Shape(scale), c.center * scale, c.isTrigger};
-}
-
-bool PhysicsWorld::Impl::Unchanged(ColliderNative& n) {
-  // What ApplyColliderFields and SyncCollider would act on, read alike; the
-  // scale cache may refresh, to the value the collider pass would read.
-  if (n.role != ColliderRole::Follower || !n.onBodyObject || n.badPoseReported) return false;
-  const Collider& c = *n.collider;
-  const SceneObject& o = c.Owner();
-  return o.Parent() == n.lastParent && o.Layer() == n.layer && c.group == n.group &&
-         CurrentFields(n) == n.seen;
-}
-
 void PhysicsWorld::Impl::ApplyColliderFields(ColliderNative& n) {
   if (n.role == ColliderRole::None) return;
   Collider& c = *n.collider;
@@ -380,7 +343,8 @@ void PhysicsWorld::Impl::ApplyColliderFields(ColliderNative& n) {
     Rebuild(n);  // drops pairs of the old layer, finds those of the new one
   }
   if (c.group != n.group) Regroup(n, c.group);
-  const ColliderFields now = CurrentFields(n);
+  const Vec3 scale = n.scale.Read(c.GetTransform());
+  const ColliderFields now{c.Shape(scale), c.center * scale, c.isTrigger};
   if (now == n.seen) return;
   if (now.trigger != n.seen.trigger) {
     // A trigger is never a body's shape, and needs other collision flags.

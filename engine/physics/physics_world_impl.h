@@ -74,10 +74,6 @@ struct PhysicsWorld::Impl {
   std::vector<physics_detail::BodyNative*> bodies;
   std::vector<physics_detail::ColliderNative*> colliders;
   std::vector<physics_detail::ColliderNative*> dirty;
-  // A sync's followers found unchanged in its body pass (by collider index),
-  // and the colliders left for its collider pass; kept to avoid allocating.
-  std::vector<uint8_t> colliderChecked;
-  std::vector<physics_detail::ColliderNative*> colliderPending;
   std::vector<physics_detail::BodyNative*> joining;  // registered, not yet in Bullet's world
   physics_detail::PairTable pairs;
   std::vector<PendingEnter> pendingEnters;  // the step's pass, kept to avoid allocating
@@ -151,11 +147,6 @@ struct PhysicsWorld::Impl {
   void UpdateMassProps(physics_detail::BodyNative& b);
   // Reads the collider's fields, scale and layer; rebuilds what changed.
   void ApplyColliderFields(physics_detail::ColliderNative& n);
-  // The collider's fields as they now read, scaled by its lossy scale.
-  physics_detail::ColliderFields CurrentFields(physics_detail::ColliderNative& n);
-  // A follower on its body's object that ApplyColliderFields and SyncCollider
-  // would leave as it is.
-  bool Unchanged(physics_detail::ColliderNative& n);
   // Also moves the body's followers (their objects move with it).
   void TeleportBody(physics_detail::BodyNative& b, const Vec3& position, const Quat& rotation);
   void PlaceFollowers(physics_detail::BodyNative& b, bool updateAabbs);
