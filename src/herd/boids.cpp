@@ -177,6 +177,15 @@ float BoidBehaviour::Speed() const {
   return c->velocity * (1 + (2 * _noise - 1) * c->velocityVariation);
 }
 
+void BoidBehaviour::NoteMoved(uint64_t before) {
+  // The member's dinosaur on this object: its grid keeps the others' copies of its pose current.
+  if (!_dinoFound) {
+    _dino = engine::Ref<Dino>(Owner().GetComponent<Dino>());
+    _dinoFound = true;
+  }
+  if (const Dino* d = _dino.Get()) d->NoteMoved(before);
+}
+
 HerdGrid& BoidBehaviour::Grid() {
   if (!_grid) _grid = &HerdGrid::Of(GetWorld());
   return *_grid;
@@ -214,7 +223,11 @@ bool BoidBehaviour::IsCollidingObstacle(const engine::Vec3& posToCheck,
 void BoidBehaviour::Move(const engine::Vec3& direction, float velocity) {
   const float dt = GetWorld().GetTime().FixedDeltaTime();
   const engine::Vec3 target = GetTransform().Position() + direction * velocity * dt;
-  if (!IsCollidingObstacle(target, Obstacles())) GetTransform().SetPosition(target);
+  if (!IsCollidingObstacle(target, Obstacles())) {
+    const uint64_t before = engine::Transform::ChangeToken();
+    GetTransform().SetPosition(target);
+    NoteMoved(before);
+  }
   engine::NavMeshAgent* agent = _navMeshAgent.Get();
   engine::Rigidbody* body = rb.Get();
   if (agent && agent->IsActiveAndEnabled() && body) {
@@ -234,29 +247,37 @@ engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition,
   if (!c) return engine::Vec3(0.0f);
   const engine::Vec3 p = GetTransform().Position();
 
-  // The herd's grid answers for the dinosaurs' own layer; other layers ask the physics.
-  std::vector<engine::Collider*>& neighbours = Neighbours();
-  if (!Grid().OverlapSphere(p, c->neighborDist, c->searchLayer, neighbours)) {
-    auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
-    FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), true);
-    physics.OverlapSphere(p, c->neighborDist, neighbours, c->searchLayer, engine::QueryTriggers::Collide);
-  }
-
   engine::Vec3 separation(0.0f);
   engine::Vec3 alignment = anchorForward;
   engine::Vec3 cohesion = anchorPosition;
   int n = 1;
   const engine::SceneObject* self = &Owner();
   const float neighborDist = c->neighborDist;  // the same for every neighbour
-  for (engine::Collider* other : neighbours) {
-    const engine::SceneObject& o = other->Owner();
-    if (&o == self) continue;
+  auto add = [&](const engine::Vec3& op, const engine::Vec3& forward) {
     ++n;
-    const engine::Transform& ot = o.GetTransform();
-    const engine::Vec3 op = ot.Position();
     separation += Separation(p, op, neighborDist);
-    alignment += ot.Forward();
+    alignment += forward;
     cohesion += op;
+  };
+  // The herd's grid answers for the dinosaurs' own layer, with their poses; other
+  // layers ask the physics.
+  HerdGrid& grid = Grid();
+  if (std::vector<const HerdGrid::Body*>& nearby = Nearby(); grid.OverlapSphere(p, neighborDist, c->searchLayer, nearby)) {
+    for (const HerdGrid::Body* other : nearby)
+      if (other->owner != self) add(grid.PositionOf(*other), grid.ForwardOf(*other));
+  } else {
+    std::vector<engine::Collider*>& neighbours = Neighbours();
+    auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
+    {
+      FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), true);
+      physics.OverlapSphere(p, neighborDist, neighbours, c->searchLayer, engine::QueryTriggers::Collide);
+    }
+    for (engine::Collider* other : neighbours) {
+      const engine::SceneObject& o = other->Owner();
+      if (&o == self) continue;
+      const engine::Transform& ot = o.GetTransform();
+      add(ot.Position(), ot.Forward());
+    }
   }
   nbNearbyBoidsComputed = n;
 
@@ -274,9 +295,9 @@ engine::Vec3 BoidBehaviour::Crowding(float radius, float spacing, uint32_t group
   const float reach = spacing * radius + (spacing - 1) * LARGEST_RADIUS;
   engine::Vec3 push(0.0f);
   const engine::SceneObject* self = &Owner();
-  auto add = [&](const engine::Collider& other, float otherRadius) {
-    if (other.group != group || &other.Owner() == self) return;
-    const engine::Vec3 diff = Flat(p - other.Owner().GetTransform().Position());
+  auto add = [&](uint32_t otherGroup, const engine::SceneObject* owner, float otherRadius, auto&& position) {
+    if (otherGroup != group || owner == self) return;
+    const engine::Vec3 diff = Flat(p - position());
     const float len = glm::length(diff);
     const float shortfall = spacing * (radius + otherRadius) - len;
     if (shortfall <= 0) return;
@@ -285,9 +306,11 @@ engine::Vec3 BoidBehaviour::Crowding(float radius, float spacing, uint32_t group
         len > 1e-4f ? diff / len : engine::QuatFromYaw(noiseOffset * 36.0f) * engine::Vec3(0, 0, 1);
     push += away * (shortfall * 0.5f);
   };
-  if (std::vector<const HerdGrid::Body*>& nearby = Nearby();
-      Grid().OverlapSphere(p, reach, c->searchLayer, nearby)) {
-    for (const HerdGrid::Body* other : nearby) add(*other->collider, other->radius);
+  HerdGrid& grid = Grid();
+  if (std::vector<const HerdGrid::Body*>& nearby = Nearby(); grid.OverlapSphere(p, reach, c->searchLayer, nearby)) {
+    // The group as it is now (a member may have joined a herd since the packing).
+    for (const HerdGrid::Body* other : nearby)
+      add(other->collider->group, other->owner, other->radius, [&] { return grid.PositionOf(*other); });
     return push;
   }
   auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
@@ -295,7 +318,9 @@ engine::Vec3 BoidBehaviour::Crowding(float radius, float spacing, uint32_t group
     FlockQueryScope scope(physics, GetWorld().GetTime().FrameCount(), true);
     physics.OverlapSphere(p, reach, Neighbours(), c->searchLayer, engine::QueryTriggers::Collide);
   }
-  for (engine::Collider* other : Neighbours()) add(*other, other->WorldBounds().extents.x);
+  for (engine::Collider* other : Neighbours())
+    add(other->group, &other->Owner(), other->WorldBounds().extents.x,
+        [&] { return other->Owner().GetTransform().Position(); });
   return push;
 }
 
@@ -306,7 +331,11 @@ void BoidBehaviour::SteerAlong(const engine::Vec3& direction, float speed) {
     const float dt = GetWorld().GetTime().FixedDeltaTime();
     const engine::Quat q = t.Rotation();
     const engine::Quat r = engine::LookRotation(glm::normalize(direction));
-    if (std::abs(glm::dot(r, q)) < 1 - 1e-6f) t.SetRotation(glm::slerp(r, q, std::exp(-c->rotationCoeff * dt)));
+    if (std::abs(glm::dot(r, q)) < 1 - 1e-6f) {
+      const uint64_t before = engine::Transform::ChangeToken();
+      t.SetRotation(glm::slerp(r, q, std::exp(-c->rotationCoeff * dt)));
+      NoteMoved(before);
+    }
   }
   Move(direction, speed);
 }

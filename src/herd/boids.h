@@ -13,6 +13,7 @@ class CapsuleCollider;
 class NavMeshAgent;
 class Collider;
 }  // namespace engine
+class Dino;
 class DinoLeader;
 class BoidBehaviour;
 class HerdGrid;
@@ -94,6 +95,10 @@ class BoidBehaviour : public QVBehaviour {
   // The world's grid, a registry that lives as long as the world: found once.
   HerdGrid* _grid = nullptr;
   HerdGrid& Grid();
+  // After a write of this object's transform (`before`: the change token taken just before).
+  void NoteMoved(uint64_t before);
+  engine::Ref<Dino> _dino;
+  bool _dinoFound = false;
   // Speed()'s noise and what it was drawn for.
   mutable bool _noiseDrawn = false;
   mutable float _noiseStep = 0;

@@ -1,5 +1,7 @@
 #include "herd/dino.h"
 
+#include "herd/herd_grid.h"
+
 #include <cmath>
 
 #include "engine/animation/animator.h"
@@ -14,6 +16,7 @@
 #include "foundation/temporary_instantiate.h"
 #include "game/player.h"
 #include "herd/dino_roster.h"
+#include "herd/herd_grid.h"
 
 namespace {
 
@@ -104,7 +107,13 @@ void Dino::RotateToward(float yAngle) {
   const float maxStep = GetWorld().GetTime().DeltaTime() * ROTATION_SPEED;
   const float delta = DeltaAngle(e.y, yAngle);
   e.y += std::fabs(delta) <= maxStep ? delta : std::copysign(maxStep, delta);
+  const uint64_t before = engine::Transform::ChangeToken();
   t.SetLocalEulerAngles(e);
+  NoteMoved(before);
+}
+
+void Dino::NoteMoved(uint64_t before) const {
+  if (_grid) _grid->Moved(*this, before);
 }
 
 void Dino::RotateToward(const engine::Vec3& target) {

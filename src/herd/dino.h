@@ -16,6 +16,7 @@ class Collider;
 }  // namespace engine
 class Clock;
 class DinoLeader;
+class HerdGrid;
 
 class Dino : public QVBehaviour {
  public:
@@ -61,6 +62,11 @@ class Dino : public QVBehaviour {
   // Whether this dinosaur's object carries the player's Character.
   bool IsPlayerLeader() const;
 
+  // To be called right after a write of this dinosaur's own transform, with the
+  // change token taken just before it: its grid keeps its copies of the others'
+  // poses current.
+  void NoteMoved(uint64_t before) const;
+
   // Called by the physics layer for the dinosaur's trigger contacts.
   virtual void OnContact(engine::Collider& other) { (void)other; }
 
@@ -82,6 +88,10 @@ class Dino : public QVBehaviour {
   bool _isMoving = true;
 
  private:
+  friend class HerdGrid;
+  // The grid that packed this dinosaur last, and its slot among that grid's poses.
+  HerdGrid* _grid = nullptr;
+  uint32_t _gridPose = ~uint32_t{0};
   float _bonusSpeed = 0;
   bool _isFlying = false;
 };

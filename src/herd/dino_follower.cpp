@@ -258,6 +258,11 @@ bool DinoFollower::Blocked(const engine::Vec3& position, float radius) {
 
 void DinoFollower::WalkToward(const engine::Vec3& point, float step) {
   auto& t = GetTransform();
+  auto moveTo = [&](const engine::Vec3& to) {
+    const uint64_t before = engine::Transform::ChangeToken();
+    t.SetPosition(to);
+    NoteMoved(before);
+  };
   const engine::Vec3 p = t.Position();
   engine::Vec3 flat = Flat(point - p);
   const float len = glm::length(flat);
@@ -275,7 +280,7 @@ void DinoFollower::WalkToward(const engine::Vec3& point, float step) {
       if (auto hit = nav ? nav->SamplePosition(p, OUT_OF_BUILDING_SEARCH) : std::nullopt) {
         const engine::Vec3 out = Flat(hit->position - p);
         const float outLen = glm::length(out);
-        if (outLen > 1e-4f) t.SetPosition(p + out * (std::min(step, outLen) / outLen) + engine::Vec3(0, y - p.y, 0));
+        if (outLen > 1e-4f) moveTo(p + out * (std::min(step, outLen) / outLen) + engine::Vec3(0, y - p.y, 0));
       }
       return;
     }
@@ -286,7 +291,7 @@ void DinoFollower::WalkToward(const engine::Vec3& point, float step) {
       engine::Vec3 next = p + heading * step;
       next.y = y;
       if (!Blocked(next, radius)) {
-        t.SetPosition(next);
+        moveTo(next);
         return true;
       }
     }
@@ -295,7 +300,7 @@ void DinoFollower::WalkToward(const engine::Vec3& point, float step) {
   engine::Vec3 straight = p + flat / len * step;
   straight.y = y;
   if (GetWorld().GetTime().GameTime() >= _wayRoundUntil && !Blocked(straight, radius)) {
-    t.SetPosition(straight);
+    moveTo(straight);
     return;
   }
   // A building in the way: sliding along its face alone can wedge a member in a
@@ -401,7 +406,9 @@ void DinoFollower::JoinSteps(DinoLeader* newLeader, int gain, bool dragon) {
   _isMoving = true;
   _lookAtOffset = newLeader->GiveOffset();
   if (engine::SceneObject* c = _canvas.Get()) c->SetActive(false);
+  const uint64_t before = engine::Transform::ChangeToken();
   t.SetPosition(t.Position() + engine::Vec3(0, JOIN_RISE, 0));
+  NoteMoved(before);
   // The member flocks with its new herd while it walks inside the band.
   if (BoidBehaviour* boid = _boid.Get()) {
     boid->controller = newLeader->Owner().GetComponent<BoidController>();

@@ -1,6 +1,7 @@
 #include "herd/herd_grid.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "engine/physics/collider.h"
@@ -58,6 +59,17 @@ void ClosestPoints(const DVec3& p1, const DVec3& q1, const DVec3& p2, const DVec
   }
   c1 = p1 + d1 * s;
   c2 = p2 + d2 * t;
+}
+
+bool OnHerdLayer(const engine::SceneObject& o) {
+  return engine::LayerBit(o.Layer()) & HerdGrid::COVERED;
+}
+
+// Whether an ancestor of `o` lies on the dinosaurs' layers.
+bool Nested(const engine::SceneObject& o) {
+  for (const engine::SceneObject* p = o.Parent(); p; p = p->Parent())
+    if (OnHerdLayer(*p)) return true;
+  return false;
 }
 
 bool Usable(const HerdGrid::Body& body) {
@@ -128,7 +140,7 @@ bool HerdGrid::Shape(engine::Collider& c, int layer, Body& body) const {
   const engine::ColliderShape& shape = placed->shape;
   const engine::Quat& rotation = placed->rotation;
   const engine::Vec3& centre = placed->center;
-  body = Body{centre, centre, shape.radius, shape.radius, &c, placed->key, layer, c.group};
+  body = Body{centre, centre, shape.radius, shape.radius, &c, placed->key, layer, c.group, &c.Owner(), NO_POSE};
   if (shape.kind == engine::ColliderShape::Kind::Capsule) {
     engine::Vec3 axis(0.0f);
     axis[shape.axis] = 1;
@@ -142,9 +154,10 @@ bool HerdGrid::Shape(engine::Collider& c, int layer, Body& body) const {
   return shape.kind == engine::ColliderShape::Kind::Sphere;  // no dinosaur has a box; the grid's contract says so
 }
 
-void HerdGrid::Add(engine::Collider& c, int layer) {
+void HerdGrid::Add(engine::Collider& c, int layer, uint32_t pose) {
   Body body;
   if (!Shape(c, layer, body)) return;
+  body.pose = pose;
   if (body.reach > CELL) {
     _large.push_back(body);
   } else {
@@ -157,6 +170,8 @@ void HerdGrid::Pack(engine::World& world) {
   _bodies.clear();
   _large.clear();
   const std::vector<engine::Ref<Dino>>& live = DinoRoster::Of(world).Live();
+  // Slot i is live[i]'s object's pose, read again on demand.
+  _poses.assign(live.size(), Pose{});
   // The dinosaurs lie scattered in memory: each one's handle, component, object
   // and collider are fetched a few dinosaurs ahead of their reading.
   constexpr size_t HANDLE_AHEAD = 12, DINO_AHEAD = 8, PARTS_AHEAD = 4;
@@ -175,13 +190,20 @@ void HerdGrid::Pack(engine::World& world) {
     Dino* d = live[i].Get();
     engine::SceneObject& o = d->Owner();
     const int layer = o.Layer();
+    // A body on another object than its dinosaur's, or a dinosaur carried by
+    // another one (whose own move would not tell the grid of it), has its pose
+    // read from its object each time.
+    const uint32_t pose = Nested(o) ? NO_POSE : static_cast<uint32_t>(i);
+    auto add = [&](engine::Collider& c) { Add(c, layer, &c.Owner() == &o ? pose : NO_POSE); };
     if (layer == Layers::FOLLOWERS) {
-      if (engine::Collider* c = d->OwnCollider(); c && c->InPhysicsWorld()) Add(*c, layer);
+      if (engine::Collider* c = d->OwnCollider(); c && c->InPhysicsWorld()) add(*c);
     } else if (layer == Layers::LEADERS && o.ActiveInHierarchy()) {
       // A leader's magnet is a second collider on its object.
       for (engine::Collider* c : o.GetComponents<engine::Collider>())
-        if (c->InPhysicsWorld()) Add(*c, layer);
+        if (c->InPhysicsWorld()) add(*c);
     }
+    d->_grid = this;
+    d->_gridPose = pose;
   }
   // Cells over the occupied rectangle, sorted into place in one counting pass.
   _maxReach = 0;
@@ -242,7 +264,7 @@ void HerdGrid::ForEachInBox(const engine::Vec3& lo, const engine::Vec3& hi, uint
   ForEachIndexInBox(lo, hi, first, [&](uint32_t i) { f(_bodies[i]); });
 }
 
-template <class Visit>
+template <bool CHECK_USABLE, class Visit>
 void HerdGrid::VisitSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask, Visit&& visit) const {
   // The shape before its collider: the collider sits elsewhere in memory, and
   // most candidates are out of reach anyway. `sure`: plainly in reach.
@@ -250,7 +272,10 @@ void HerdGrid::VisitSphere(const engine::Vec3& centre, float radius, engine::Lay
     if (!(mask & engine::LayerBit(body.layer))) return;
     const double touch = static_cast<double>(radius) + body.radius;
     if (!sure && PointSegmentDistanceSq(centre, body.a, body.b) > touch * touch) return;
-    if (Usable(body)) visit(body);  // not gone since the packing
+    // Not gone since the packing: a collider leaves the world before it dies, and
+    // any collider leaving the world makes the query pack again, so a caller that
+    // reads only the packed body needs no check.
+    if (!CHECK_USABLE || Usable(body)) visit(body);
   };
   ForEachIndexInBox(centre - engine::Vec3(radius), centre + engine::Vec3(radius), 0, [&](uint32_t i) {
     const Near& n = _near[i];
@@ -273,7 +298,7 @@ bool HerdGrid::OverlapSphere(const engine::Vec3& centre, float radius, engine::L
   out.clear();
   if (!(mask & COVERED)) return true;
   PackIfStale();
-  VisitSphere(centre, radius, mask, [&](const Body& body) { out.push_back(body.collider); });
+  VisitSphere<true>(centre, radius, mask, [&](const Body& body) { out.push_back(body.collider); });
   return true;
 }
 
@@ -283,8 +308,49 @@ bool HerdGrid::OverlapSphere(const engine::Vec3& centre, float radius, engine::L
   out.clear();
   if (!(mask & COVERED)) return true;
   PackIfStale();
-  VisitSphere(centre, radius, mask, [&](const Body& body) { out.push_back(&body); });
+  VisitSphere<false>(centre, radius, mask, [&](const Body& body) {
+    assert(Usable(body));
+    out.push_back(&body);
+  });
   return true;
+}
+
+void HerdGrid::SyncPoses() {
+  const uint64_t now = engine::Transform::ChangeToken();
+  if (now == _poseClock) return;
+  _poseClock = now;
+  if (++_poseEpoch == 0) {  // wrapped: no old copy may pass as current
+    for (Pose& p : _poses) p.positionEpoch = p.forwardEpoch = 0;
+    _poseEpoch = 1;
+  }
+}
+
+engine::Vec3 HerdGrid::PositionOf(const Body& body) {
+  if (body.pose >= _poses.size()) return body.owner->GetTransform().Position();
+  SyncPoses();
+  Pose& p = _poses[body.pose];
+  if (p.positionEpoch != _poseEpoch) {
+    p.position = body.owner->GetTransform().Position();
+    p.positionEpoch = _poseEpoch;
+  }
+  return p.position;
+}
+
+engine::Vec3 HerdGrid::ForwardOf(const Body& body) {
+  if (body.pose >= _poses.size()) return body.owner->GetTransform().Forward();
+  SyncPoses();
+  Pose& p = _poses[body.pose];
+  if (p.forwardEpoch != _poseEpoch) {
+    p.forward = body.owner->GetTransform().Forward();
+    p.forwardEpoch = _poseEpoch;
+  }
+  return p.forward;
+}
+
+void HerdGrid::Moved(const Dino& dino, uint64_t before) {
+  // Its own copies go; the others stay current if nothing else changed since they were read.
+  if (dino._gridPose < _poses.size()) _poses[dino._gridPose].positionEpoch = _poses[dino._gridPose].forwardEpoch = 0;
+  if (before == _poseClock) _poseClock = engine::Transform::ChangeToken();
 }
 
 void HerdGrid::FindTouching(engine::TouchReport& report) {

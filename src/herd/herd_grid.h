@@ -29,8 +29,10 @@
 namespace engine {
 class Collider;
 class PhysicsWorld;
+class SceneObject;
 class World;
 }  // namespace engine
+class Dino;
 
 class HerdGrid : public engine::TouchSource {
  public:
@@ -53,7 +55,10 @@ class HerdGrid : public engine::TouchSource {
     engine::ShapeKey key;  // the physics' key for it (see PlacedShapeOf)
     int layer;
     uint32_t group;  // the collider's group at the packing
+    const engine::SceneObject* owner;  // the collider's object
+    uint32_t pose;  // its slot in the packed poses, or NO_POSE
   };
+  static constexpr uint32_t NO_POSE = ~uint32_t{0};
 
   // The grid of `world` (a world registry).
   static HerdGrid& Of(engine::World& world);
@@ -71,13 +76,22 @@ class HerdGrid : public engine::TouchSource {
   bool OverlapSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask,
                      std::vector<const Body*>& out);
 
+  // A found body's object's world position and forward, as its transform
+  // returns them now: the packed copy while nothing moved it since it was read.
+  engine::Vec3 PositionOf(const Body& body);
+  engine::Vec3 ForwardOf(const Body& body);
+  // Tells the grid that `dino` has just written its own transform: call with the
+  // change token taken right before the write (engine::Transform::ChangeToken()).
+  // A write it is not told of is safe too; the copies are then read again.
+  void Moved(const Dino& dino, uint64_t before);
+
   void FindTouching(engine::TouchReport& report) override;
   void FindTouchingOf(engine::Collider& collider, engine::TouchReport& report) override;
   void ForEachNear(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t mask, Visitor& visitor) override;
 
  private:
   void Pack(engine::World& world);
-  void Add(engine::Collider& c, int layer);
+  void Add(engine::Collider& c, int layer, uint32_t pose);
   // c's shape where the physics placed it; false for a shape the grid does not pack.
   bool Shape(engine::Collider& c, int layer, Body& body) const;
   // Calls f(body) for the packed shapes (from index `first` on) that may reach into the box lo-hi.
@@ -85,13 +99,26 @@ class HerdGrid : public engine::TouchSource {
   void ForEachIndexInBox(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t first, F&& f) const;  // f(index)
   template <class F>
   void ForEachInBox(const engine::Vec3& lo, const engine::Vec3& hi, uint32_t first, F&& f) const;
-  template <class Visit>
+  template <bool CHECK_USABLE, class Visit>
   void VisitSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask, Visit&& visit) const;
   // Cell index range covering [lo, hi] on one axis.
   int CellX(float x) const;
   int CellZ(float z) const;
 
   void PackIfStale();
+  // Starts a new generation of pose copies when a transform changed that the
+  // grid was not told of.
+  void SyncPoses();
+
+  // A dinosaur's object's pose, read on demand; valid while its generation is the current one.
+  struct Pose {
+    engine::Vec3 position, forward;
+    uint32_t positionEpoch = 0, forwardEpoch = 0;  // 0: not read
+  };
+  std::vector<Pose> _poses;
+  uint32_t _poseEpoch = 1;
+  // The transform clock up to which every change is known to the copies.
+  uint64_t _poseClock = 0;
 
   engine::World* _world = nullptr;
   engine::PhysicsWorld* _physics = nullptr;

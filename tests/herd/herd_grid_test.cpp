@@ -56,3 +56,41 @@ TEST(HerdGrid, FindsWhatThePhysicsFindsOnTheFollowersLayer) {
   ASSERT_TRUE(grid.OverlapSphere(gone->GetTransform().Position(), 40, followers, fromGrid));
   EXPECT_EQ(std::count(fromGrid.begin(), fromGrid.end(), gone), 0);
 }
+
+// The poses the flock and the spacing read through the grid are what the
+// neighbours' transforms say at the moment of the read: a move the grid is told
+// of, one it is not told of, and one of each in turn.
+TEST(HerdGrid, PosesAreTheTransformsOwnAtEveryRead) {
+  herd_test::HerdScene s(false);
+  std::vector<DinoFollower*> members;
+  for (int i = 0; i < 12; ++i) members.push_back(s.Follower(1, Vec3(0.6f * static_cast<float>(i % 4), 0, 0.6f * (i / 4))));
+  s.Steps(30);
+  HerdGrid& grid = HerdGrid::Of(s.world);
+  const engine::LayerMask followers = engine::LayerBit(HerdPhysics::LAYER_FOLLOWERS);
+  std::vector<const HerdGrid::Body*> found;
+  auto expectCurrent = [&](const char* after) {
+    ASSERT_TRUE(grid.OverlapSphere(Vec3(1, 0, 0.6f), 6, followers, found));
+    ASSERT_EQ(found.size(), members.size()) << after;
+    for (const HerdGrid::Body* b : found) {
+      const engine::Transform& t = b->owner->GetTransform();
+      EXPECT_EQ(grid.PositionOf(*b), t.Position()) << after;
+      EXPECT_EQ(grid.ForwardOf(*b), t.Forward()) << after;
+    }
+  };
+  expectCurrent("the packing");
+  expectCurrent("a second read of the copies");
+  auto& told = members[3]->GetTransform();
+  const uint64_t before = engine::Transform::ChangeToken();
+  told.SetPosition(told.Position() + Vec3(0.3f, 0, 0.1f));
+  members[3]->NoteMoved(before);
+  expectCurrent("a move the grid was told of");
+  members[7]->GetTransform().SetPosition(members[7]->GetTransform().Position() + Vec3(0, 0, 0.2f));
+  members[8]->GetTransform().SetRotation(engine::QuatFromYaw(-40));
+  expectCurrent("moves the grid was not told of");
+  // Told of one move right after one it was not told of: the other one counts too.
+  members[5]->GetTransform().SetRotation(engine::QuatFromYaw(25));
+  const uint64_t again = engine::Transform::ChangeToken();
+  told.SetRotation(engine::QuatFromYaw(70));
+  members[3]->NoteMoved(again);
+  expectCurrent("a told move after an untold one");
+}
