@@ -264,7 +264,7 @@ engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition,
   HerdGrid& grid = Grid();
   if (std::vector<const HerdGrid::Body*>& nearby = Nearby(); grid.OverlapSphere(p, neighborDist, c->searchLayer, nearby)) {
     for (const HerdGrid::Body* other : nearby)
-      if (other->owner != self) add(grid.PositionOf(*other), grid.ForwardOf(*other));
+      if (&grid.OwnerOf(*other) != self) add(grid.PositionOf(*other), grid.ForwardOf(*other));
   } else {
     std::vector<engine::Collider*>& neighbours = Neighbours();
     auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();
@@ -310,7 +310,7 @@ engine::Vec3 BoidBehaviour::Crowding(float radius, float spacing, uint32_t group
   if (std::vector<const HerdGrid::Body*>& nearby = Nearby(); grid.OverlapSphere(p, reach, c->searchLayer, nearby)) {
     // The group as it is now (a member may have joined a herd since the packing).
     for (const HerdGrid::Body* other : nearby)
-      add(other->collider->group, other->owner, other->radius, [&] { return grid.PositionOf(*other); });
+      add(other->collider->group, &grid.OwnerOf(*other), other->radius, [&] { return grid.PositionOf(*other); });
     return push;
   }
   auto& physics = GetWorld().GetSystem<engine::PhysicsWorld>();

@@ -140,7 +140,7 @@ bool HerdGrid::Shape(engine::Collider& c, int layer, Body& body) const {
   const engine::ColliderShape& shape = placed->shape;
   const engine::Quat& rotation = placed->rotation;
   const engine::Vec3& centre = placed->center;
-  body = Body{centre, centre, shape.radius, shape.radius, &c, placed->key, layer, c.group, &c.Owner(), NO_POSE};
+  body = Body{centre, centre, shape.radius, shape.radius, &c, placed->key, layer, c.group, NO_POSE};
   if (shape.kind == engine::ColliderShape::Kind::Capsule) {
     engine::Vec3 axis(0.0f);
     axis[shape.axis] = 1;
@@ -170,8 +170,12 @@ void HerdGrid::Pack(engine::World& world) {
   _bodies.clear();
   _large.clear();
   const std::vector<engine::Ref<Dino>>& live = DinoRoster::Of(world).Live();
-  // Slot i is live[i]'s object's pose, read again on demand.
-  _poses.assign(live.size(), Pose{});
+  // Slot i is live[i]'s object's pose, read again on demand: a new generation
+  // drops the copies of the last packing's slots.
+  _poses.resize(live.size());
+  NewPoseEpoch(engine::Transform::ChangeToken());
+  const engine::SceneObject* lastParent = nullptr;
+  bool lastNested = false;
   // The dinosaurs lie scattered in memory: each one's handle, component, object
   // and collider are fetched a few dinosaurs ahead of their reading.
   constexpr size_t HANDLE_AHEAD = 12, DINO_AHEAD = 8, PARTS_AHEAD = 4;
@@ -193,7 +197,12 @@ void HerdGrid::Pack(engine::World& world) {
     // A body on another object than its dinosaur's, or a dinosaur carried by
     // another one (whose own move would not tell the grid of it), has its pose
     // read from its object each time.
-    const uint32_t pose = Nested(o) ? NO_POSE : static_cast<uint32_t>(i);
+    if (o.Parent() != lastParent) {  // most dinosaurs share their parent (the map)
+      lastParent = o.Parent();
+      lastNested = Nested(o);
+    }
+    const uint32_t pose = lastNested ? NO_POSE : static_cast<uint32_t>(i);
+    _poses[i].owner = &o;
     auto add = [&](engine::Collider& c) { Add(c, layer, &c.Owner() == &o ? pose : NO_POSE); };
     if (layer == Layers::FOLLOWERS) {
       if (engine::Collider* c = d->OwnCollider(); c && c->InPhysicsWorld()) add(*c);
@@ -315,9 +324,7 @@ bool HerdGrid::OverlapSphere(const engine::Vec3& centre, float radius, engine::L
   return true;
 }
 
-void HerdGrid::SyncPoses() {
-  const uint64_t now = engine::Transform::ChangeToken();
-  if (now == _poseClock) return;
+void HerdGrid::NewPoseEpoch(uint64_t now) {
   _poseClock = now;
   if (++_poseEpoch == 0) {  // wrapped: no old copy may pass as current
     for (Pose& p : _poses) p.positionEpoch = p.forwardEpoch = 0;
@@ -325,26 +332,24 @@ void HerdGrid::SyncPoses() {
   }
 }
 
-engine::Vec3 HerdGrid::PositionOf(const Body& body) {
-  if (body.pose >= _poses.size()) return body.owner->GetTransform().Position();
-  SyncPoses();
-  Pose& p = _poses[body.pose];
-  if (p.positionEpoch != _poseEpoch) {
-    p.position = body.owner->GetTransform().Position();
-    p.positionEpoch = _poseEpoch;
+const engine::SceneObject& HerdGrid::ColliderOwner(const Body& body) { return body.collider->Owner(); }
+
+engine::Vec3 HerdGrid::ReadPosition(const Body& body) {
+  const engine::Vec3 position = OwnerOf(body).GetTransform().Position();
+  if (body.pose < _poses.size()) {
+    _poses[body.pose].position = position;
+    _poses[body.pose].positionEpoch = _poseEpoch;
   }
-  return p.position;
+  return position;
 }
 
-engine::Vec3 HerdGrid::ForwardOf(const Body& body) {
-  if (body.pose >= _poses.size()) return body.owner->GetTransform().Forward();
-  SyncPoses();
-  Pose& p = _poses[body.pose];
-  if (p.forwardEpoch != _poseEpoch) {
-    p.forward = body.owner->GetTransform().Forward();
-    p.forwardEpoch = _poseEpoch;
+engine::Vec3 HerdGrid::ReadForward(const Body& body) {
+  const engine::Vec3 forward = OwnerOf(body).GetTransform().Forward();
+  if (body.pose < _poses.size()) {
+    _poses[body.pose].forward = forward;
+    _poses[body.pose].forwardEpoch = _poseEpoch;
   }
-  return p.forward;
+  return forward;
 }
 
 void HerdGrid::Moved(const Dino& dino, uint64_t before) {

@@ -24,6 +24,7 @@
 #include "engine/core/math.h"
 #include "engine/physics/physics_query.h"
 #include "engine/physics/touch_source.h"
+#include "engine/scene/scene_object.h"
 #include "game/layers.h"
 
 namespace engine {
@@ -35,6 +36,13 @@ class World;
 class Dino;
 
 class HerdGrid : public engine::TouchSource {
+ private:
+  // A dinosaur's object's pose, read on demand; valid while its generation is the current one.
+  struct Pose {
+    engine::Vec3 position, forward;
+    uint32_t positionEpoch = 0, forwardEpoch = 0;  // 0: not read
+    const engine::SceneObject* owner = nullptr;
+  };
  public:
   // Side of a cell in metres: a member's neighbourhood (2 m, plus the capsules'
   // radii) spans at most two cells in each direction.
@@ -55,8 +63,7 @@ class HerdGrid : public engine::TouchSource {
     engine::ShapeKey key;  // the physics' key for it (see PlacedShapeOf)
     int layer;
     uint32_t group;  // the collider's group at the packing
-    const engine::SceneObject* owner;  // the collider's object
-    uint32_t pose;  // its slot in the packed poses, or NO_POSE
+    uint32_t pose;  // its object's slot among the packed poses, or NO_POSE
   };
   static constexpr uint32_t NO_POSE = ~uint32_t{0};
 
@@ -76,10 +83,20 @@ class HerdGrid : public engine::TouchSource {
   bool OverlapSphere(const engine::Vec3& centre, float radius, engine::LayerMask mask,
                      std::vector<const Body*>& out);
 
+  // A found body's object (its collider's), from the packing where it can.
+  const engine::SceneObject& OwnerOf(const Body& body) const {
+    return body.pose < _poses.size() ? *_poses[body.pose].owner : ColliderOwner(body);
+  }
   // A found body's object's world position and forward, as its transform
   // returns them now: the packed copy while nothing moved it since it was read.
-  engine::Vec3 PositionOf(const Body& body);
-  engine::Vec3 ForwardOf(const Body& body);
+  engine::Vec3 PositionOf(const Body& body) {
+    if (Pose* p = CurrentPose(body); p && p->positionEpoch == _poseEpoch) return p->position;
+    return ReadPosition(body);
+  }
+  engine::Vec3 ForwardOf(const Body& body) {
+    if (Pose* p = CurrentPose(body); p && p->forwardEpoch == _poseEpoch) return p->forward;
+    return ReadForward(body);
+  }
   // Tells the grid that `dino` has just written its own transform: call with the
   // change token taken right before the write (engine::Transform::ChangeToken()).
   // A write it is not told of is safe too; the copies are then read again.
@@ -108,13 +125,21 @@ class HerdGrid : public engine::TouchSource {
   void PackIfStale();
   // Starts a new generation of pose copies when a transform changed that the
   // grid was not told of.
-  void SyncPoses();
+  void SyncPoses() {
+    if (const uint64_t now = engine::Transform::ChangeToken(); now != _poseClock) NewPoseEpoch(now);
+  }
+  void NewPoseEpoch(uint64_t now);
+  static const engine::SceneObject& ColliderOwner(const Body& body);
+  // body's pose slot, synced (null for a body whose pose is never copied).
+  Pose* CurrentPose(const Body& body) {
+    if (body.pose >= _poses.size()) return nullptr;
+    SyncPoses();
+    return &_poses[body.pose];
+  }
+  // The transform's own answers, kept as the current copy.
+  engine::Vec3 ReadPosition(const Body& body);
+  engine::Vec3 ReadForward(const Body& body);
 
-  // A dinosaur's object's pose, read on demand; valid while its generation is the current one.
-  struct Pose {
-    engine::Vec3 position, forward;
-    uint32_t positionEpoch = 0, forwardEpoch = 0;  // 0: not read
-  };
   std::vector<Pose> _poses;
   uint32_t _poseEpoch = 1;
   // The transform clock up to which every change is known to the copies.

@@ -72,7 +72,7 @@ TEST(HerdGrid, PosesAreTheTransformsOwnAtEveryRead) {
     ASSERT_TRUE(grid.OverlapSphere(Vec3(1, 0, 0.6f), 6, followers, found));
     ASSERT_EQ(found.size(), members.size()) << after;
     for (const HerdGrid::Body* b : found) {
-      const engine::Transform& t = b->owner->GetTransform();
+      const engine::Transform& t = grid.OwnerOf(*b).GetTransform();
       EXPECT_EQ(grid.PositionOf(*b), t.Position()) << after;
       EXPECT_EQ(grid.ForwardOf(*b), t.Forward()) << after;
     }
