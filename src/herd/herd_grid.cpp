@@ -61,17 +61,6 @@ void ClosestPoints(const DVec3& p1, const DVec3& q1, const DVec3& p2, const DVec
   c2 = p2 + d2 * t;
 }
 
-bool OnHerdLayer(const engine::SceneObject& o) {
-  return engine::LayerBit(o.Layer()) & HerdGrid::COVERED;
-}
-
-// Whether an ancestor of `o` lies on the dinosaurs' layers.
-bool Nested(const engine::SceneObject& o) {
-  for (const engine::SceneObject* p = o.Parent(); p; p = p->Parent())
-    if (OnHerdLayer(*p)) return true;
-  return false;
-}
-
 bool Usable(const HerdGrid::Body& body) {
   return body.collider->IsAlive() && body.collider->InPhysicsWorld();
 }
@@ -174,8 +163,8 @@ void HerdGrid::Pack(engine::World& world) {
   // drops the copies of the last packing's slots.
   _poses.resize(live.size());
   NewPoseEpoch(engine::Transform::ChangeToken());
+  _carriers.clear();
   const engine::SceneObject* lastParent = nullptr;
-  bool lastNested = false;
   // The dinosaurs lie scattered in memory: each one's handle, component, object
   // and collider are fetched a few dinosaurs ahead of their reading.
   constexpr size_t HANDLE_AHEAD = 12, DINO_AHEAD = 8, PARTS_AHEAD = 4;
@@ -194,14 +183,13 @@ void HerdGrid::Pack(engine::World& world) {
     Dino* d = live[i].Get();
     engine::SceneObject& o = d->Owner();
     const int layer = o.Layer();
-    // A body on another object than its dinosaur's, or a dinosaur carried by
-    // another one (whose own move would not tell the grid of it), has its pose
-    // read from its object each time.
+    // A body on another object than its dinosaur's has its pose read from that object each time.
     if (o.Parent() != lastParent) {  // most dinosaurs share their parent (the map)
       lastParent = o.Parent();
-      lastNested = Nested(o);
+      for (const engine::SceneObject* p = lastParent; p; p = p->Parent())
+        if (std::find(_carriers.begin(), _carriers.end(), p) == _carriers.end()) _carriers.push_back(p);
     }
-    const uint32_t pose = lastNested ? NO_POSE : static_cast<uint32_t>(i);
+    const uint32_t pose = static_cast<uint32_t>(i);
     _poses[i].owner = &o;
     auto add = [&](engine::Collider& c) { Add(c, layer, &c.Owner() == &o ? pose : NO_POSE); };
     if (layer == Layers::FOLLOWERS) {
@@ -334,9 +322,19 @@ void HerdGrid::NewPoseEpoch(uint64_t now) {
 
 const engine::SceneObject& HerdGrid::ColliderOwner(const Body& body) { return body.collider->Owner(); }
 
+bool HerdGrid::Carried(const engine::SceneObject& o) const {
+  return std::find(_carriers.begin(), _carriers.end(), &o) != _carriers.end();
+}
+
+bool HerdGrid::Copyable(const engine::SceneObject& o) const {
+  for (const engine::SceneObject* p = o.Parent(); p; p = p->Parent())
+    if (!Carried(*p)) return false;
+  return true;
+}
+
 engine::Vec3 HerdGrid::ReadPosition(const Body& body) {
   const engine::Vec3 position = OwnerOf(body).GetTransform().Position();
-  if (body.pose < _poses.size()) {
+  if (body.pose < _poses.size() && Copyable(OwnerOf(body))) {
     _poses[body.pose].position = position;
     _poses[body.pose].positionEpoch = _poseEpoch;
   }
@@ -345,7 +343,7 @@ engine::Vec3 HerdGrid::ReadPosition(const Body& body) {
 
 engine::Vec3 HerdGrid::ReadForward(const Body& body) {
   const engine::Vec3 forward = OwnerOf(body).GetTransform().Forward();
-  if (body.pose < _poses.size()) {
+  if (body.pose < _poses.size() && Copyable(OwnerOf(body))) {
     _poses[body.pose].forward = forward;
     _poses[body.pose].forwardEpoch = _poseEpoch;
   }
@@ -373,7 +371,8 @@ void HerdGrid::Prefetch(const std::vector<const Body*>& found, bool forward, boo
 void HerdGrid::Moved(const Dino& dino, uint64_t before) {
   // Its own copies go; the others stay current if nothing else changed since they were read.
   if (dino._gridPose < _poses.size()) _poses[dino._gridPose].positionEpoch = _poses[dino._gridPose].forwardEpoch = 0;
-  if (before == _poseClock) _poseClock = engine::Transform::ChangeToken();
+  // A carrier's move moves what it carries without their ticks: never a known change.
+  if (before == _poseClock && !Carried(dino.Owner())) _poseClock = engine::Transform::ChangeToken();
 }
 
 void HerdGrid::FindTouching(engine::TouchReport& report) {

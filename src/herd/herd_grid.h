@@ -140,6 +140,14 @@ class HerdGrid : public engine::TouchSource {
     SyncPoses();
     return &_poses[body.pose];
   }
+  // The objects above the packed dinosaurs at the packing (the map, ...). A copy
+  // is kept only of an object whose every ancestor is one of them, and a move
+  // of one of them is never taken as known: so no told move can carry a copied
+  // object along. A new parent ticks the clock, so the test holds until the
+  // next generation.
+  std::vector<const engine::SceneObject*> _carriers;
+  bool Carried(const engine::SceneObject& o) const;
+  bool Copyable(const engine::SceneObject& o) const;
   // The transform's own answers, kept as the current copy.
   engine::Vec3 ReadPosition(const Body& body);
   engine::Vec3 ReadForward(const Body& body);

@@ -93,4 +93,17 @@ TEST(HerdGrid, PosesAreTheTransformsOwnAtEveryRead) {
   told.SetRotation(engine::QuatFromYaw(70));
   members[3]->NoteMoved(again);
   expectCurrent("a told move after an untold one");
+  // One dinosaur carried by another: the carrier's told moves move it too.
+  members[10]->Owner().SetParent(&members[9]->Owner());
+  auto carrierStep = [&](const char* after) {
+    const uint64_t token = engine::Transform::ChangeToken();
+    members[9]->GetTransform().SetPosition(members[9]->GetTransform().Position() + Vec3(0.05f, 0, 0));
+    members[9]->NoteMoved(token);
+    expectCurrent(after);
+  };
+  expectCurrent("a new parent");
+  carrierStep("the carrier's told move, before a packing");
+  s.Steps(1);
+  expectCurrent("a packing with the carrier");
+  carrierStep("the carrier's told move after a packing");
 }
