@@ -183,14 +183,15 @@ void HerdGrid::Pack(engine::World& world) {
     Dino* d = live[i].Get();
     engine::SceneObject& o = d->Owner();
     const int layer = o.Layer();
-    // A body on another object than its dinosaur's has its pose read from that object each time.
-    if (o.Parent() != lastParent) {  // most dinosaurs share their parent (the map)
+    // The objects above the dinosaurs (see _carriers); most dinosaurs share their parent (the map).
+    if (o.Parent() != lastParent) {
       lastParent = o.Parent();
       for (const engine::SceneObject* p = lastParent; p; p = p->Parent())
         if (std::find(_carriers.begin(), _carriers.end(), p) == _carriers.end()) _carriers.push_back(p);
     }
     const uint32_t pose = static_cast<uint32_t>(i);
     _poses[i].owner = &o;
+    // A body on another object than its dinosaur's has its pose read from that object each time.
     auto add = [&](engine::Collider& c) { Add(c, layer, &c.Owner() == &o ? pose : NO_POSE); };
     if (layer == Layers::FOLLOWERS) {
       if (engine::Collider* c = d->OwnCollider(); c && c->InPhysicsWorld()) add(*c);
@@ -316,6 +317,7 @@ void HerdGrid::NewPoseEpoch(uint64_t now) {
   _poseClock = now;
   if (++_poseEpoch == 0) {  // wrapped: no old copy may pass as current
     for (Pose& p : _poses) p.positionEpoch = p.forwardEpoch = 0;
+    _copyableEpoch = 0;
     _poseEpoch = 1;
   }
 }
@@ -326,10 +328,16 @@ bool HerdGrid::Carried(const engine::SceneObject& o) const {
   return std::find(_carriers.begin(), _carriers.end(), &o) != _carriers.end();
 }
 
-bool HerdGrid::Copyable(const engine::SceneObject& o) const {
-  for (const engine::SceneObject* p = o.Parent(); p; p = p->Parent())
-    if (!Carried(*p)) return false;
-  return true;
+bool HerdGrid::Copyable(const engine::SceneObject& o) {
+  // The hierarchy cannot change within a generation (a new parent ticks the
+  // clock), and most dinosaurs share one parent: its answer is kept.
+  const engine::SceneObject* parent = o.Parent();
+  if (parent == _copyableParent && _copyableEpoch == _poseEpoch) return _copyable;
+  _copyableParent = parent;
+  _copyableEpoch = _poseEpoch;
+  _copyable = true;
+  for (const engine::SceneObject* p = parent; p && _copyable; p = p->Parent()) _copyable = Carried(*p);
+  return _copyable;
 }
 
 engine::Vec3 HerdGrid::ReadPosition(const Body& body) {

@@ -30,7 +30,6 @@
 namespace engine {
 class Collider;
 class PhysicsWorld;
-class SceneObject;
 class World;
 }  // namespace engine
 class Dino;
@@ -147,7 +146,10 @@ class HerdGrid : public engine::TouchSource {
   // next generation.
   std::vector<const engine::SceneObject*> _carriers;
   bool Carried(const engine::SceneObject& o) const;
-  bool Copyable(const engine::SceneObject& o) const;
+  bool Copyable(const engine::SceneObject& o);
+  const engine::SceneObject* _copyableParent = nullptr;
+  uint32_t _copyableEpoch = 0;
+  bool _copyable = false;
   // The transform's own answers, kept as the current copy.
   engine::Vec3 ReadPosition(const Body& body);
   engine::Vec3 ReadForward(const Body& body);
