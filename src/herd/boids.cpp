@@ -263,7 +263,6 @@ engine::Vec3 BoidBehaviour::ComputeDirection(const engine::Vec3& anchorPosition,
   // layers ask the physics.
   HerdGrid& grid = Grid();
   if (std::vector<const HerdGrid::Body*>& nearby = Nearby(); grid.OverlapSphere(p, neighborDist, c->searchLayer, nearby)) {
-    grid.Prefetch(nearby, true, false);
     for (const HerdGrid::Body* other : nearby)
       if (&grid.OwnerOf(*other) != self) add(grid.PositionOf(*other), grid.ForwardOf(*other));
   } else {
@@ -310,7 +309,6 @@ engine::Vec3 BoidBehaviour::Crowding(float radius, float spacing, uint32_t group
   HerdGrid& grid = Grid();
   if (std::vector<const HerdGrid::Body*>& nearby = Nearby(); grid.OverlapSphere(p, reach, c->searchLayer, nearby)) {
     // The group as it is now (a member may have joined a herd since the packing).
-    grid.Prefetch(nearby, false, true);
     for (const HerdGrid::Body* other : nearby)
       add(other->collider->group, &grid.OwnerOf(*other), other->radius, [&] { return grid.PositionOf(*other); });
     return push;

@@ -358,24 +358,6 @@ engine::Vec3 HerdGrid::ReadForward(const Body& body) {
   return forward;
 }
 
-void HerdGrid::Prefetch(const std::vector<const Body*>& found, bool forward, bool colliders) {
-  SyncPoses();
-  for (const Body* b : found) {
-    if (colliders) __builtin_prefetch(b->collider);
-    if (b->pose >= _poses.size()) continue;
-    const Pose& p = _poses[b->pose];
-    const bool readPosition = p.positionEpoch != _poseEpoch, readForward = forward && p.forwardEpoch != _poseEpoch;
-    if (!readPosition && !readForward) continue;
-    const auto* t = reinterpret_cast<const char*>(&p.owner->GetTransform());
-    __builtin_prefetch(t);
-    // The world rotation is kept at the transform's end, its change stamps after the pose.
-    if (readForward) {
-      __builtin_prefetch(t + 64);
-      __builtin_prefetch(t + sizeof(engine::Transform) - 1);
-    }
-  }
-}
-
 void HerdGrid::Moved(const Dino& dino, uint64_t before) {
   // Its own copies go; the others stay current if nothing else changed since they were read.
   if (dino._gridPose < _poses.size()) _poses[dino._gridPose].positionEpoch = _poses[dino._gridPose].forwardEpoch = 0;

@@ -96,10 +96,6 @@ class HerdGrid : public engine::TouchSource {
     if (Pose* p = CurrentPose(body); p && p->forwardEpoch == _poseEpoch) return p->forward;
     return ReadForward(body);
   }
-  // Starts fetching what the reads of `found` will need from memory: the
-  // objects of those whose pose is not copied yet (their forward too when
-  // `forward`) and, when `colliders`, their colliders. Changes nothing.
-  void Prefetch(const std::vector<const Body*>& found, bool forward, bool colliders);
   // Tells the grid that `dino` has just written its own transform: call with the
   // change token taken right before the write (engine::Transform::ChangeToken()).
   // A write it is not told of is safe too; the copies are then read again.
