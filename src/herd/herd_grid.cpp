@@ -190,7 +190,7 @@ void HerdGrid::Pack(engine::World& world) {
         if (std::find(_carriers.begin(), _carriers.end(), p) == _carriers.end()) _carriers.push_back(p);
     }
     const uint32_t pose = static_cast<uint32_t>(i);
-    _poses[i].owner = &o;
+    if (_poses[i].owner != &o) _poses[i].owner = &o;
     // A body on another object than its dinosaur's has its pose read from that object each time.
     auto add = [&](engine::Collider& c) { Add(c, layer, &c.Owner() == &o ? pose : NO_POSE); };
     if (layer == Layers::FOLLOWERS) {
@@ -200,8 +200,9 @@ void HerdGrid::Pack(engine::World& world) {
       for (engine::Collider* c : o.GetComponents<engine::Collider>())
         if (c->InPhysicsWorld()) add(*c);
     }
-    d->_grid = this;
-    d->_gridPose = pose;
+    // Written only when it changed: a steady roster leaves the dinosaurs' lines clean.
+    if (d->_grid != this) d->_grid = this;
+    if (d->_gridPose != pose) d->_gridPose = pose;
   }
   // Cells over the occupied rectangle, sorted into place in one counting pass.
   _maxReach = 0;
