@@ -1,7 +1,5 @@
 #include "herd/dino.h"
 
-#include "herd/herd_grid.h"
-
 #include <cmath>
 
 #include "engine/animation/animator.h"
