@@ -1,5 +1,7 @@
 // Enters: one pass over Bullet's contact manifolds per step, compared with the
 // previous step's touching pairs; delivered after the step.
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "engine/physics/bullet_math.h"
@@ -45,16 +47,43 @@ void PhysicsWorld::Impl::CollectEnters() {
                           ToVec3(pt.m_normalWorldOnB)};
     });
   }
+  const size_t manifoldTouches = pendingEnters.size();
   CollectReportedEnters();
+  const size_t reportedTouches = pendingEnters.size();
   CollectOwnedEnters();
-  // The step's enters in the order their pairs were found.
-  int entered = 0;
+  // The step's enters in the order their pairs were found...
+  const size_t first = events.size();
+  size_t manifoldEnters = 0, reportedEnters = 0;
   pairs.EndStep([&](size_t n) {
     const PendingEnter& e = pendingEnters[n];
     AddEnter(*e.a, *e.b, e.point, e.normalOnB);
-    ++entered;
+    if (n < manifoldTouches) ++manifoldEnters;
+    else if (n < reportedTouches) ++reportedEnters;
   });
-  lastEnters = entered;
+  lastEnters = static_cast<int>(events.size() - first);
+  // ...but for Bullet's. Its manifolds and objects come in an order that any
+  // body joining or leaving reshuffles (a piece of debris coming to rest), and
+  // the callbacks draw random numbers: those enters go by their colliders.
+  const auto begin = events.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto reported = begin + static_cast<std::ptrdiff_t>(manifoldEnters);
+  const auto owned = reported + static_cast<std::ptrdiff_t>(reportedEnters);
+  OrderByColliders(begin, reported);
+  OrderByColliders(owned, events.end());
+}
+
+void PhysicsWorld::Impl::OrderByColliders(std::vector<ContactEvent>::iterator begin,
+                                          std::vector<ContactEvent>::iterator end) {
+  for (auto it = begin; it != end; ++it) {
+    ContactEvent& e = *it;
+    if (e.a->InstanceId() < e.b->InstanceId()) continue;
+    std::swap(e.a, e.b);
+    std::swap(e.velocityA, e.velocityB);
+    e.normalOnB = -e.normalOnB;
+  }
+  std::sort(begin, end, [](const ContactEvent& x, const ContactEvent& y) {
+    const uint64_t xa = x.a->InstanceId(), ya = y.a->InstanceId();
+    return xa != ya ? xa < ya : x.b->InstanceId() < y.b->InstanceId();
+  });
 }
 
 template <class Enter>

@@ -17,6 +17,10 @@
 //      live component of both objects (and of a child collider's rigidbody
 //      object), each delivery after checking both colliders are still in the
 //      world. Callbacks may destroy, add, remove, enable or move anything.
+//      Bullet's enters come first, by their colliders' instance ids (not in
+//      Bullet's order, which any body joining or leaving reshuffles), then the
+//      touch source's in the order it reported them, then the owned colliders'
+//      pairs by instance ids.
 //
 // Which pairs report enters, once per entry (leaving and coming back reports
 // again; a pair leaves when its contact points are gone, about 2 cm apart):

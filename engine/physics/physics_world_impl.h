@@ -180,6 +180,9 @@ struct PhysicsWorld::Impl {
                 const Vec3& normalOnB);
   // The pairs of owned colliders with Bullet's objects, as CollectEnters' own (after them).
   void CollectOwnedEnters();
+  // Puts enters in the order of their colliders' instance ids, each with the
+  // older collider as `a`.
+  static void OrderByColliders(std::vector<ContactEvent>::iterator begin, std::vector<ContactEvent>::iterator end);
   void DeliverEnters();
   void Deliver(const ContactEvent& e);
   // The object of c's rigidbody when that is not c's own object (an enter's

@@ -228,7 +228,7 @@ TEST(PowerUser, MagnetDrawsInNeutralsTheHerdOutweighs) {
     return f;
   };
   DinoFollower* small = neutral(4, 2);
-  DinoFollower* big = neutral(-4, 5);
+  DinoFollower* big = neutral(-4, 9);  // outweighs the herd even with the small one in it
   s.Seconds(0.5f);
   ASSERT_FALSE(small->HasLeader());  // out of reach before the power
 

@@ -326,7 +326,9 @@ TEST_F(PhysicsTest, ChangingGroupKeepsOverlapsTouchingWithoutNewEnters) {
   Steps(3);
   EXPECT_EQ(probe->Triggers(), 2);
   EXPECT_EQ(physics.Stats().touchingPairs, 1);
-  EXPECT_EQ(probe->seen.back().collider, b->GetComponent<Collider>()) << "the last enter is still b's first";
+  ASSERT_EQ(probe->seen.size(), 2u);
+  EXPECT_EQ(probe->seen[0].collider, b->GetComponent<Collider>()) << "still the first two: b's (the older), then c's";
+  EXPECT_EQ(probe->seen[1].collider, c->GetComponent<Collider>());
 
   // A direct write is noticed at the next step, and a pair that starts later enters as ever.
   ca->group = 0;
@@ -483,4 +485,25 @@ TEST_F(PhysicsTest, CallbacksMayDestroyAddAndMoveObjects) {
 }
 
 }  // namespace
+}  // namespace physics_test
+
+namespace physics_test {
+
+// Bullet's order of pairs changes whenever a body leaves and comes back; the
+// enters of one step do not: they go by the colliders' ages.
+TEST_F(PhysicsTest, EntersOfOneStepComeInTheOrderTheCollidersWereMade) {
+  SceneObject* ground = Ground();
+  auto* probe = ground->AddComponent<ContactProbe>();
+  std::vector<SceneObject*> balls;
+  for (int i = 0; i < 6; ++i) balls.push_back(Ball("b" + std::to_string(i), Vec3(2.0f * i, 2, 0)));
+  Steps(2);
+  for (SceneObject* b : balls) b->SetActive(false);
+  Steps(1);
+  for (int i : {3, 0, 5, 1, 4, 2}) balls[i]->SetActive(true);
+  Steps(100);
+  std::vector<std::string> order;
+  for (const ContactProbe::Seen& s : probe->seen) order.push_back(s.other);
+  EXPECT_EQ(order, (std::vector<std::string>{"b0", "b1", "b2", "b3", "b4", "b5"}));
+}
+
 }  // namespace physics_test
