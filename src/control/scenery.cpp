@@ -1,5 +1,7 @@
 #include "control/scenery.h"
 
+#include <memory>
+
 #include "control/cam.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
@@ -35,6 +37,45 @@ void Building::SetTransparency(bool value) {
 }
 
 // ------------------------------------------------------------ DestuctibleCar
+
+namespace {
+// A piece is looked at this often once it has had time to fly. [Units: s]
+constexpr float SETTLE_FIRST_CHECK = 0.5f;
+constexpr float SETTLE_CHECK_PERIOD = 0.2f;
+// Slower than this it rests. [Units: m/s, rad/s]
+constexpr float REST_SPEED = 0.1f;
+constexpr float REST_SPIN = 0.2f;
+// Checks in a row it must rest at: a piece at the top of its flight is slow at
+// one check, never at two (it falls 0.4 m/s faster in between).
+constexpr int QUIET_CHECKS = 2;
+
+bool AtRest(const engine::Rigidbody& rb) {
+  return glm::length(rb.Velocity()) < REST_SPEED && glm::length(rb.AngularVelocity()) < REST_SPIN;
+}
+}  // namespace
+
+void DestuctibleCar::SettleWhenAtRest(engine::Rigidbody& rb) {
+  // A piece that has landed is scenery: without its rigidbody it is a static
+  // collider, which the physics neither integrates, solves nor walks each step
+  // for the rest of the level. It goes as soon as it rests, or at the latest
+  // after DEBRIS_SETTLE_SECONDS.
+  struct Settling {
+    float age = SETTLE_FIRST_CHECK;
+    int quiet = 0;
+  };
+  auto state = std::make_shared<Settling>();
+  rb.InvokeRepeating("Settle", SETTLE_FIRST_CHECK, SETTLE_CHECK_PERIOD,
+                     [piece = engine::Ref<engine::Rigidbody>(&rb), state] {
+                       engine::Rigidbody* b = piece.Get();
+                       if (!b) return;
+                       state->quiet = AtRest(*b) ? state->quiet + 1 : 0;
+                       if (state->quiet >= QUIET_CHECKS || state->age >= DEBRIS_SETTLE_SECONDS) {
+                         b->CancelInvoke("Settle");
+                         b->GetWorld().Destroy(b);
+                       }
+                       state->age += SETTLE_CHECK_PERIOD;
+                     });
+}
 
 void DestuctibleCar::OnCollisionEnter(const engine::Collision& collision) { Hit(collision.Other()); }
 
@@ -97,11 +138,7 @@ void DestuctibleCar::Destroyable() {
       const float y = world.Rng().Range(0.0f, 150.0f);
       const float z = world.Rng().Range(-100.0f, 100.0f);
       rb->AddForce(engine::Vec3(x, y, z), engine::ForceMode::Force);
-      // Once the pieces have landed they are scenery: frozen where they lie, they
-      // cost the solver nothing for the rest of the level.
-      rb->Invoke(DEBRIS_SETTLE_SECONDS, [piece = engine::Ref<engine::Rigidbody>(rb)] {
-        if (auto* b = piece.Get()) b->SetIsKinematic(true);
-      });
+      SettleWhenAtRest(*rb);
     }
   }
 

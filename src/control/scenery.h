@@ -9,6 +9,7 @@
 
 namespace engine {
 class MeshRenderer;
+class Rigidbody;
 struct Collision;
 }  // namespace engine
 
@@ -30,7 +31,8 @@ class DestuctibleCar : public QVBehaviour {
  public:
   static constexpr int CRUSH_LAYER_A = Layers::LEADERS;
   static constexpr int CRUSH_LAYER_B = Layers::FOLLOWERS;
-  // Game seconds after the burst at which the pieces stop moving. [Units: s]
+  // Game seconds after the burst at which the pieces stop moving at the
+  // latest (each stops as soon as it rests). [Units: s]
   static constexpr float DEBRIS_SETTLE_SECONDS = 4.0f;
 
   engine::TemplateRef<engine::SceneObject> fx;
@@ -44,5 +46,6 @@ class DestuctibleCar : public QVBehaviour {
 
  private:
   void Hit(engine::SceneObject& other);
+  static void SettleWhenAtRest(engine::Rigidbody& rb);
   bool _burst = false;
 };

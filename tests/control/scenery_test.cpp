@@ -100,13 +100,70 @@ TEST(SceneryCar, ABurstLeavesPushedPiecesInTheTrashAndABigExplosionThatGoesAway)
   s.Step(180);
   EXPECT_FALSE(fxRef) << "the effect removes itself";
   EXPECT_EQ(s.Fractures(), 1) << "the pieces stay until the next home screen";
+  // Nothing to land on here: the pieces fall until the latest settling.
   s.Step(static_cast<int>(DestuctibleCar::DEBRIS_SETTLE_SECONDS * 60));
-  for (auto* rb : fracture->GetComponentsInChildren<engine::Rigidbody>())
-    EXPECT_TRUE(rb->IsKinematic()) << rb->Owner().Name() << " settles and stops costing the solver";
+  EXPECT_TRUE(fracture->GetComponentsInChildren<engine::Rigidbody>().empty())
+      << "the pieces settle and stop costing the solver";
+  EXPECT_EQ(fracture->GetComponentsInChildren<engine::BoxCollider>().size(), bodies.size())
+      << "they stay as scenery";
   s.game->state(States::Playing);
   s.game->state(States::Home);
   s.Step();
   EXPECT_EQ(s.Fractures(), 0);
+}
+
+TEST(SceneryCar, PiecesThatLandSettleWhereTheyRestAsStaticScenery) {
+  CarScene s;
+  auto* ground = s.world.CreateObject("Ground", s.root);
+  ground->SetLayer(Layers::GROUND);
+  ground->GetTransform().SetPosition({0, -0.5f, 0});
+  ground->AddComponent<engine::BoxCollider>()->size = Vec3(200, 1, 200);
+  s.Dino(9, false);
+  s.Step(6);
+  ASSERT_FALSE(s.car);
+  engine::SceneObject* fracture = s.trash->Find("CarFracture");
+  ASSERT_TRUE(fracture);
+  const size_t pieces = fracture->GetComponentsInChildren<engine::Rigidbody>().size();
+  ASSERT_GE(pieces, 5u);
+
+  // Each piece while it flies, then where it settled.
+  struct Piece {
+    engine::Ref<engine::Rigidbody> body;
+    engine::SceneObject* object;
+    float settledAt = -1;
+    Vec3 settledPosition{0.0f};
+  };
+  std::vector<Piece> all;
+  for (auto* rb : fracture->GetComponentsInChildren<engine::Rigidbody>()) all.push_back({rb, &rb->Owner()});
+  const int latest = static_cast<int>(DestuctibleCar::DEBRIS_SETTLE_SECONDS * 60) + 30;
+  for (int frame = 1; frame <= latest; ++frame) {
+    s.Step();
+    for (Piece& p : all) {
+      if (p.settledAt >= 0 || p.body) continue;
+      p.settledAt = frame / 60.0f;
+      p.settledPosition = p.object->GetTransform().Position();
+    }
+  }
+  int early = 0;
+  for (const Piece& p : all) {
+    SCOPED_TRACE(p.object->Name());
+    ASSERT_GE(p.settledAt, 0.0f) << "settled by the latest time";
+    EXPECT_GT(p.settledAt, 0.5f) << "not before it had time to fly";
+    early += p.settledAt < DestuctibleCar::DEBRIS_SETTLE_SECONDS;
+    EXPECT_GT(p.settledPosition.y, 0.0f) << "on the ground, not in it";
+    EXPECT_LT(p.settledPosition.y, 1.5f) << "landed, not frozen in the air";
+  }
+  EXPECT_GT(early, 0) << "resting pieces need not wait for the latest time";
+
+  // A settled piece is a static collider that stays put.
+  for (const Piece& p : all) {
+    auto* box = p.object->GetComponent<engine::BoxCollider>();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->InPhysicsWorld());
+    EXPECT_EQ(box->AttachedRigidbody(), nullptr);
+  }
+  s.Step(60);
+  for (const Piece& p : all) EXPECT_EQ(p.object->GetTransform().Position(), p.settledPosition) << p.object->Name();
 }
 
 TEST(SceneryCar, TheCameraShakesByDistanceToThePlayerWithinThirtyUnits) {
