@@ -229,6 +229,14 @@ bool HerdHud::Occluded(const engine::Vec3& body) const {
   return hit && (!c || &hit->collider->Owner() != c->CurrentTransparent());
 }
 
+bool HerdHud::OnPicture(const engine::Camera& camera, const engine::Vec2& screen, const engine::Vec3& body) {
+  const engine::Vec3 p = camera.WorldToScreenPoint(body, screen.x, screen.y);
+  if (!(p.z > camera.nearClipPlane)) return false;
+  // A label spreads around its body's point: a margin of a fifth of the picture keeps any part of one in view.
+  const float margin = 0.2f * std::max(screen.x, screen.y);
+  return p.x >= -margin && p.x <= screen.x + margin && p.y >= -margin && p.y <= screen.y + margin;
+}
+
 bool HerdHud::CoversTitle(const engine::Vec3& at, float fontSize, size_t chars) const {
   Game* g = game();
   engine::Widget* title = homeTitle.Get();
@@ -249,12 +257,17 @@ void HerdHud::UpdateLabels() {
     const engine::Transform& t = label.GetTransform();
     return CoversTitle(t.Position(), label.fontSize * t.LossyScale().y, label.text.size());
   };
-  // The herds' counts: hidden behind buildings and under the title.
+  // The herds' counts: hidden behind buildings and under the title. A ray per
+  // label is most of this pass: one whose body is off the picture (nothing of
+  // it drawn) is not tested, and is judged again the frame it comes into view.
   std::vector<const engine::Text*> judged;
+  const engine::Camera* camera = ViewCamera();
+  const engine::Vec2 screen = GetWorld().GetSystem<engine::Screen>().Size();
   auto judge = [&](engine::Text* label, const engine::Vec3& body) {
     if (!label) return;
     judged.push_back(label);
-    label->SetEnabled(!Occluded(body) && !covers(*label));
+    const bool shown = !camera || OnPicture(*camera, screen, body);
+    label->SetEnabled(!(shown && Occluded(body)) && !covers(*label));
   };
   const engine::Vec3 up(0, kBodyHeight, 0);
   for (DinoLeader* l : DinoLeader::All(GetWorld())) judge(l->CountLabel(), l->GetTransform().Position() + up);

@@ -90,6 +90,8 @@ class HerdHud : public QVBehaviour {
   // Whether a building (not the one the camera shows see-through) stands between
   // the camera and `body` (world, metres).
   bool Occluded(const engine::Vec3& body) const;
+  // Whether a label at `body` may show in the picture of `camera` (`screen` in pixels).
+  static bool OnPicture(const engine::Camera& camera, const engine::Vec2& screen, const engine::Vec3& body);
   // Whether, on the home screen, a label at `at` (world), `fontSize` metres high
   // and `chars` characters wide would cover the title.
   bool CoversTitle(const engine::Vec3& at, float fontSize, size_t chars) const;

@@ -2,10 +2,12 @@
 // player sees of the herds in a level, and what the win and lose pages tell.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "engine/input/screen.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/camera.h"
 #include "engine/scene/world.h"
@@ -177,6 +179,44 @@ TEST_F(Level, CountLabelsHideBehindBuildingsAndNeverCoverTheHomeTitle) {
   Play();
   EXPECT_TRUE(value->Enabled());
   EXPECT_FALSE(hud->CoversTitle(under, 0.8f, 2)) << "there is no title in a level";
+}
+
+TEST_F(Level, OnlyCountLabelsInThePictureAreTestedForBuildings) {
+  engine::Camera* camera = engine::Camera::Main(World());
+  ASSERT_TRUE(camera);
+  const engine::Vec2 screen = World().GetSystem<engine::Screen>().Size();
+  const engine::Transform& eye = camera->GetTransform();
+  EXPECT_TRUE(HerdHud::OnPicture(*camera, screen, eye.Position() + eye.Forward() * 20.0f));
+  EXPECT_FALSE(HerdHud::OnPicture(*camera, screen, eye.Position() - eye.Forward() * 20.0f)) << "behind the camera";
+  EXPECT_FALSE(HerdHud::OnPicture(*camera, screen, eye.Position() + eye.Right() * 500.0f + eye.Forward()))
+      << "far off to the side";
+
+  // A rival standing behind a building in the picture has its count hidden; out
+  // of the picture it is not tested (nothing of it is drawn) and shows again.
+  Play();
+  DinoLeader* rival = Rivals().front();
+  engine::Text* label = rival->CountLabel();
+  ASSERT_TRUE(label);
+  const engine::Vec3 from = eye.Position();
+  // Points straight behind buildings from the camera: one in the picture, one out of it.
+  std::optional<engine::Vec3> behind, behindOut;
+  for (engine::BoxCollider* b : game->map()->Owner().GetComponentsInChildren<engine::BoxCollider>()) {
+    if (b->Owner().Layer() != Layers::BUILDINGS) continue;
+    const engine::Vec3 c = b->GetTransform().Position() + engine::Vec3(0, 2, 0);
+    const engine::Vec3 p = c + glm::normalize(c - from) * 40.0f;
+    if (!hud->Occluded(p)) continue;
+    (HerdHud::OnPicture(*camera, screen, p) ? behind : behindOut) = p;
+  }
+  ASSERT_TRUE(behind && behindOut) << "buildings in and out of the picture";
+  rival->GetTransform().SetPosition(*behind - engine::Vec3(0, 1, 0));
+  Frames(1);
+  EXPECT_FALSE(label->Enabled()) << "behind a building, in view";
+  rival->GetTransform().SetPosition(*behindOut - engine::Vec3(0, 1, 0));
+  Frames(1);
+  EXPECT_TRUE(label->Enabled()) << "behind a building, out of the picture";
+  rival->GetTransform().SetPosition(*behind - engine::Vec3(0, 1, 0));
+  Frames(1);
+  EXPECT_FALSE(label->Enabled()) << "back in view";
 }
 
 TEST_F(Level, WinAndLosePagesTellTheLevelAndWhatHappened) {
