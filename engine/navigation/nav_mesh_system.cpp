@@ -272,7 +272,7 @@ bool NavMeshSystem::SetNavMesh(std::shared_ptr<const NavMesh> mesh) {
   _impl->query.reset(dtAllocNavMeshQuery());
   _impl->crowd.reset(dtAllocCrowd());
   if (!_impl->query || dtStatusFailed(_impl->query->init(nav, MAX_SEARCH_NODES)) || !_impl->crowd ||
-      !_impl->crowd->init(s.maxAgents, std::max(s.agentRadius, 0.1f), nav)) {
+      !_impl->crowd->init(std::min(s.maxAgents, FIRST_CROWD_CAPACITY), std::max(s.agentRadius, 0.1f), nav)) {
     log::Error("NavMeshSystem: cannot make a crowd of " + std::to_string(s.maxAgents) +
                " agents over the navigation mesh (out of memory?); the world has no navigation mesh");
     _impl->crowd.reset();
@@ -501,7 +501,11 @@ bool NavMeshSystem::JoinCrowd(NavMeshAgent& agent, const Vec3& onMesh, bool keep
     agent._warnedConfig = true;
     WarnClamped(agent);
   }
-  const int index = crowd->addAgent(Ptr(onMesh), &params);
+  int index = crowd->addAgent(Ptr(onMesh), &params);
+  if (index < 0 && GrowCrowd()) {
+    crowd = _impl->crowd.get();
+    index = crowd->addAgent(Ptr(onMesh), &params);
+  }
   if (index < 0) {
     if (!agent._warnedFull) {
       agent._warnedFull = true;
@@ -527,6 +531,82 @@ bool NavMeshSystem::JoinCrowd(NavMeshAgent& agent, const Vec3& onMesh, bool keep
     if (!target) target = _impl->FindNearest(agent._destination, INF, nearest, distance);
     if (!target || !crowd->requestMoveTarget(index, target, Ptr(agent._destination))) agent._hasDestination = false;
   }
+  return true;
+}
+
+int NavMeshSystem::CrowdCapacity() const { return _impl->crowd ? _impl->crowd->getAgentCount() : 0; }
+
+bool NavMeshSystem::GrowCrowd() {
+  dtCrowd& old = *_impl->crowd;
+  const int capacity = old.getAgentCount();
+  const int most = _mesh->Settings().maxAgents;
+  if (capacity >= most) return false;
+  detail::DetourCrowdPtr grown(dtAllocCrowd());
+  dtNavMesh* nav = const_cast<dtNavMesh*>(_mesh->Data().mesh.get());
+  if (!grown || !grown->init(std::min(most, capacity * 2), std::max(_mesh->Settings().agentRadius, 0.1f), nav)) {
+    log::Error("NavMeshSystem: cannot grow the crowd past " + std::to_string(capacity) + " agents (out of memory?)");
+    return false;
+  }
+  // Every agent keeps its index (an empty crowd hands out the lowest free one:
+  // the free ones are filled for the while), its place, path, velocities and
+  // order; only what the crowd works out again each update is left behind.
+  int anyActive = -1;
+  for (int i = 0; i < capacity && anyActive < 0; ++i)
+    if (old.getAgent(i)->active) anyActive = i;
+  std::vector<int> fillers;
+  for (int i = 0; i < capacity; ++i) {
+    const dtCrowdAgent* from = old.getAgent(i);
+    const dtCrowdAgent* like = from->active ? from : old.getAgent(anyActive);
+    const int index = grown->addAgent(like->npos, &like->params);
+    if (index != i) {
+      log::Error("NavMeshSystem: the grown crowd did not keep the agents' places; it stays at " +
+                 std::to_string(capacity) + " agents");
+      return false;
+    }
+    if (!from->active) {
+      fillers.push_back(index);
+      continue;
+    }
+    dtCrowdAgent* to = grown->getEditableAgent(index);
+    if (from->state != DT_CROWDAGENT_STATE_OFFMESH) to->state = from->state;
+    to->partial = from->partial;
+    to->corridor.reset(from->corridor.getFirstPoly(), from->corridor.getPos());
+    if (from->corridor.getPathCount() > 0)
+      to->corridor.setCorridor(from->corridor.getTarget(), from->corridor.getPath(), from->corridor.getPathCount());
+    to->topologyOptTime = from->topologyOptTime;
+    std::copy_n(from->neis, from->nneis, to->neis);
+    to->nneis = from->nneis;
+    to->desiredSpeed = from->desiredSpeed;
+    dtVcopy(to->npos, from->npos);
+    dtVcopy(to->disp, from->disp);
+    dtVcopy(to->dvel, from->dvel);
+    dtVcopy(to->nvel, from->nvel);
+    dtVcopy(to->vel, from->vel);
+    std::copy_n(from->cornerVerts, from->ncorners * 3, to->cornerVerts);
+    std::copy_n(from->cornerFlags, from->ncorners, to->cornerFlags);
+    std::copy_n(from->cornerPolys, from->ncorners, to->cornerPolys);
+    to->ncorners = from->ncorners;
+    to->targetReplanTime = from->targetReplanTime;
+    switch (from->targetState) {
+      case DT_CROWDAGENT_TARGET_VALID:
+      case DT_CROWDAGENT_TARGET_FAILED:
+        to->targetState = from->targetState;
+        to->targetRef = from->targetRef;
+        dtVcopy(to->targetPos, from->targetPos);
+        to->targetReplan = from->targetReplan;
+        break;
+      case DT_CROWDAGENT_TARGET_VELOCITY:
+        grown->requestMoveVelocity(index, from->targetPos);
+        break;
+      case DT_CROWDAGENT_TARGET_NONE:
+        break;
+      default:  // a path asked of the old crowd's queue: asked again
+        grown->requestMoveTarget(index, from->targetRef, from->targetPos);
+        break;
+    }
+  }
+  for (int index : fillers) grown->removeAgent(index);
+  _impl->crowd = std::move(grown);
   return true;
 }
 

@@ -108,14 +108,18 @@ class NavMeshSystem : public WorldSystem {
   // gathered meanwhile: out of sight, a step of a few frames does not show.
   static constexpr float FAR_RANGE_FACTOR = 1.5f;
   static constexpr int FAR_STEP_FRAMES = 3;
+  // A crowd starts with room for this many agents (or the mesh's maxAgents if
+  // fewer) and doubles when full, up to maxAgents: DetourCrowd clears and walks
+  // every slot of its pool on each update, used or not.
+  static constexpr int FIRST_CROWD_CAPACITY = 256;
 
   explicit NavMeshSystem(World& world);
   ~NavMeshSystem() override;
 
   // ---- the mesh ----
-  // Makes `mesh` current (null: none) with a new crowd of mesh->Settings().maxAgents
-  // slots, and places every enabled agent on it. Setting the current mesh again
-  // changes nothing. False, with no mesh afterwards and an error in the log,
+  // Makes `mesh` current (null: none) with a new crowd (of up to
+  // mesh->Settings().maxAgents slots, see FIRST_CROWD_CAPACITY), and places
+  // every enabled agent on it. Setting the current mesh again changes nothing. False, with no mesh afterwards and an error in the log,
   // when the crowd cannot be made.
   bool SetNavMesh(std::shared_ptr<const NavMesh> mesh);
   const std::shared_ptr<const NavMesh>& GetNavMesh() const { return _mesh; }
@@ -154,6 +158,8 @@ class NavMeshSystem : public WorldSystem {
   // +infinity (the default) keeps them all in the crowd. NaN or negative: 0. [Units: m]
   void SetCrowdRange(float range);
   float CrowdRange() const { return _crowdRange; }
+  // Agents the crowd has room for now (it grows up to the mesh's maxAgents); 0 without a mesh.
+  int CrowdCapacity() const;
   // The point the crowd gathers round, until ClearFocus (then the main camera's).
   void SetFocus(const Vec3& point);
   void ClearFocus() { _hasFocus = false; }
@@ -171,6 +177,8 @@ class NavMeshSystem : public WorldSystem {
   void Register(NavMeshAgent& agent);
   void Unregister(NavMeshAgent& agent);
   bool Place(NavMeshAgent& agent, const Vec3& position);
+  // A crowd twice as large (at most maxAgents) with every agent as it was; false when at maxAgents.
+  bool GrowCrowd();
   void RemoveFromCrowd(NavMeshAgent& agent);
   bool SetDestination(NavMeshAgent& agent, const Vec3& target);
   bool SetPath(NavMeshAgent& agent, const NavMeshPath& path);

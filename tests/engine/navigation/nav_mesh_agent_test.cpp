@@ -431,6 +431,63 @@ TEST(NavMeshAgentCrowd, AFullCrowdLeavesAgentsOffTheMeshWithAnErrorUntilASlotFre
   EXPECT_TRUE(agents[2]->IsOnNavMesh()) << "placed once a slot is free";
 }
 
+TEST(NavMeshAgentCrowd, AFullCrowdGrowsUpToMaxAgentsAndItsAgentsGoOnAsTheyWere) {
+  World world;
+  auto& nav = world.GetSystem<NavMeshSystem>();
+  NavMeshBuildSettings s;
+  constexpr int FIRST = NavMeshSystem::FIRST_CROWD_CAPACITY;
+  s.maxAgents = 2 * FIRST + 1;
+  ASSERT_TRUE(nav.SetNavMesh(navtest::Build(navtest::Ground(60.0f), s)));
+  engine::LogCapture log;
+  std::vector<NavMeshAgent*> agents;
+  auto spawn = [&](int i) {
+    SceneObject* o = world.CreateObject("dino" + std::to_string(i));
+    // Rows of walkers 1.2 m apart, each walking to the far side and back.
+    o->GetTransform().SetPosition(Vec3(-28.0f + 1.2f * static_cast<float>(i % 45), 0, -28.0f + 1.2f * (i / 45)));
+    NavMeshAgent* a = o->AddComponent<NavMeshAgent>();
+    agents.push_back(a);
+    return a;
+  };
+  for (int i = 0; i < FIRST; ++i) spawn(i)->SetDestination(Vec3(-20.0f + 0.3f * static_cast<float>(i % 100), 0, 25));
+  // A few slots free again, then some frames of walking: a crowd with holes and paths under way.
+  for (int i : {3, 50, 51, 200}) world.DestroyImmediate(&agents[static_cast<size_t>(i)]->Owner());
+  for (int i : {200, 51, 50, 3}) agents.erase(agents.begin() + i);
+  for (int f = 0; f < 30; ++f) world.Step(navtest::FRAME);
+  for (int i = 0; i < 4; ++i) spawn(FIRST + i);
+
+  struct Seen {
+    Vec3 position, velocity, steering;
+    bool hasPath;
+    float remaining;
+  };
+  std::vector<Seen> before;
+  for (NavMeshAgent* a : agents)
+    before.push_back({a->NextPosition(), a->Velocity(), a->SteeringTarget(), a->HasPath(), a->RemainingDistance()});
+  // The full crowd takes one more: it grows, and nobody already in it notices.
+  ASSERT_EQ(nav.CrowdCapacity(), FIRST);
+  NavMeshAgent* extra = spawn(2 * FIRST);
+  EXPECT_TRUE(extra->IsOnNavMesh());
+  EXPECT_EQ(nav.CrowdCapacity(), 2 * FIRST);
+  for (size_t i = 0; i + 1 < agents.size(); ++i) {
+    const Seen now{agents[i]->NextPosition(), agents[i]->Velocity(), agents[i]->SteeringTarget(), agents[i]->HasPath(),
+                   agents[i]->RemainingDistance()};
+    ASSERT_EQ(now.position, before[i].position) << i;
+    ASSERT_EQ(now.velocity, before[i].velocity) << i;
+    ASSERT_EQ(now.steering, before[i].steering) << i;
+    ASSERT_EQ(now.hasPath, before[i].hasPath) << i;
+    ASSERT_EQ(now.remaining, before[i].remaining) << i;
+  }
+  // On walking their paths: a second later each is a metre or more nearer its end.
+  for (int f = 0; f < 60; ++f) world.Step(navtest::FRAME);
+  for (size_t i = 0; i + 1 < agents.size(); ++i)
+    if (before[i].hasPath) EXPECT_LT(agents[i]->RemainingDistance(), before[i].remaining - 1.0f) << i;
+  // Up to maxAgents and no further.
+  const int room = s.maxAgents - static_cast<int>(agents.size());
+  for (int i = 0; i < room + 3; ++i) spawn(2 * FIRST + 1 + i);
+  EXPECT_EQ(log.Count("the crowd is full (maxAgents " + std::to_string(s.maxAgents) + ")"), 3);
+  EXPECT_EQ(nav.CrowdCapacity(), s.maxAgents);
+}
+
 TEST(NavMeshCacheUse, SameKeyAndDataShareOneMeshChangedDataBuildsAgain) {
   engine::NavMeshCache::Shared().Clear();
   World world;
