@@ -1,5 +1,6 @@
 #include "herd/enemy_ia.h"
 
+#include <cstring>
 #include <limits>
 
 #include "engine/navigation/nav_mesh_agent.h"
@@ -14,6 +15,11 @@ namespace {
 // Closer than this to its waypoint, a roamer picks the next one. [Units: m]
 constexpr float ARRIVAL_DISTANCE = 5.0f;
 constexpr float WAYPOINT_PERIOD = 0.5f;
+
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 bool IsPlaying() {
   Game* g = QVBehaviour::game();
@@ -56,7 +62,24 @@ void EnemyIA::Update() {
   if (!IsPlaying()) return;
   Dino* dino = _dino.Get();
   engine::NavMeshAgent* agent = _agent.Get();
-  if (dino && agent) dino->RotateToward(agent->SteeringTarget());
+  if (!dino || !agent) return;
+  const engine::Vec3 target = agent->SteeringTarget();
+  // The turn is a function of the object's local rotation and position, the
+  // target and the frame's time: a turn that changed nothing changes nothing
+  // while none of them changes (a roamer that did not step stays put), and its
+  // write (a change of stamp, not of value) can be left out.
+  engine::Transform& t = GetTransform();
+  const float dt = GetWorld().GetTime().DeltaTime();
+  if (_settled && dino->IsMoving() && SameBits(target, _settledTarget) && SameBits(dt, _settledDt) &&
+      !t.ChangedSince(_settledToken))
+    return;
+  const engine::Quat before = t.LocalRotation();
+  dino->RotateToward(target);
+  _settled = dino->IsMoving() && SameBits(t.LocalRotation(), before);
+  if (!_settled) return;
+  _settledToken = engine::Transform::ChangeToken();
+  _settledTarget = target;
+  _settledDt = dt;
 }
 
 void EnemyIA::UpdateWaypoint() {

@@ -8,6 +8,8 @@
 // crowd near the focus and walks by corners far from it.
 #include <cstdint>
 
+#include "engine/core/math.h"
+
 #include "foundation/qv_behaviour.h"
 
 namespace engine {
@@ -35,4 +37,10 @@ class EnemyIA : public QVBehaviour {
   engine::Ref<engine::NavMeshAgent> _agent;
   engine::Ref<WayPoint> _curWaypoint;
   engine::NavMeshSteering _roamSteering{};  // the template's
+  // The last turn, when it left the rotation as it was: the same inputs turn it
+  // the same way again (not at all), so it is skipped while they stay.
+  bool _settled = false;
+  uint64_t _settledToken = 0;  // Transform::ChangeToken after it
+  engine::Vec3 _settledTarget{0.0f};
+  float _settledDt = 0.0f;
 };

@@ -224,3 +224,33 @@ TEST_F(EnemyIAFixture, TheDinosaurFacesTheAgentsNextCornerWhilePlaying) {
   Run(1.0f);
   EXPECT_NEAR(engine::YawOf(t.Forward()), 0.0f, 0.01f) << "outside Playing nothing turns it";
 }
+
+// A roamer that faces its target and stands still skips its turns: whatever
+// changes one of the turn's inputs must turn it again.
+TEST_F(EnemyIAFixture, ARoamerThatFacesItsTargetTurnsAgainWhenItsRotationPositionOrTargetChanges) {
+  struct Case {
+    const char* change;
+    void (*apply)(EnemyIA&);
+    float yaw;  // then faced, degrees
+  };
+  const Case cases[] = {
+      {"turned by others", [](EnemyIA& ia) { ia.GetTransform().SetRotation(engine::QuatFromYaw(0)); }, 90.0f},
+      {"moved south of its target", [](EnemyIA& ia) { ia.GetTransform().SetPosition(Vec3(15, 0, -15)); }, 0.0f},
+      {"sent elsewhere", [](EnemyIA& ia) { AgentOf(&ia)->SetDestination(Vec3(-15, 0, -15)); }, 180.0f},
+  };
+  auto off = [](float yaw, float wanted) { return std::abs(std::remainder(yaw - wanted, 360.0f)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    if (map) world.DestroyImmediate(map);
+    Waypoints({Vec3(15, 0, 15)});
+    EnemyIA* ia = Roamer(Vec3(-15, 0, 15), 0);  // stands still, the waypoint along +X
+    game->state(States::Playing);
+    Run(2.0f);
+    ASSERT_LT(off(engine::YawOf(ia->GetTransform().Forward()), 90.0f), 0.5f);
+    c.apply(*ia);
+    Run(2.0f);
+    EXPECT_LT(off(engine::YawOf(ia->GetTransform().Forward()), c.yaw), 0.5f);
+    world.DestroyImmediate(&ia->Owner());
+    game->state(States::Home);
+  }
+}
