@@ -74,8 +74,14 @@ void PhysicsWorld::Impl::Sync(SyncMode mode) {
       if (i + 2 * PREFETCH_AHEAD < colliders.size()) __builtin_prefetch(colliders[i + 2 * PREFETCH_AHEAD]->collider);
       if (i + PREFETCH_AHEAD < colliders.size()) {
         const Collider* next = colliders[i + PREFETCH_AHEAD]->collider;
-        __builtin_prefetch(&next->Owner());
         __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);  // its fields past the first cache line
+        // Of its object: the parent pointer just before the transform, the
+        // local scale in it, and the layer past it (after the name and tag),
+        // three lines apart. Hints only: another layout costs speed.
+        const char* t = reinterpret_cast<const char*>(&next->Owner().GetTransform());
+        __builtin_prefetch(t - sizeof(void*));
+        __builtin_prefetch(t + 36);
+        __builtin_prefetch(t + sizeof(Transform) + 2 * sizeof(std::string));
       }
       ColliderNative* n = colliders[i];
       ApplyColliderFields(*n);
