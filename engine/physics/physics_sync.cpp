@@ -55,13 +55,18 @@ void PhysicsWorld::Impl::Sync(SyncMode mode) {
     if (i + 2 * PREFETCH_AHEAD < bodies.size()) PrefetchLines(bodies[i + 2 * PREFETCH_AHEAD], 4);
     if (i + PREFETCH_AHEAD < bodies.size()) {
       const BodyNative* next = bodies[i + PREFETCH_AHEAD];
-      __builtin_prefetch(next->rb);
+      // The component's fields (past its first line), first and last.
+      __builtin_prefetch(&next->rb->mass);
+      __builtin_prefetch(&next->rb->constraints);
       __builtin_prefetch(next->transform);
       // The one line of its Bullet body a sync may read (the velocity before the step).
       if (!physics_detail::KnowsVelocity(*next)) __builtin_prefetch(&next->body->getLinearVelocity());
       // Its followers, placed with it.
       if (!next->attached.empty()) __builtin_prefetch(next->attached.data());
     }
+    // Its followers' first lines, which placing them reads (their list came a stage earlier).
+    if (i + PREFETCH_AHEAD / 2 < bodies.size())
+      for (const ColliderNative* n : bodies[i + PREFETCH_AHEAD / 2]->attached) __builtin_prefetch(n);
     SyncBody(*bodies[i], mode);
   }
   if (mode == SyncMode::Teleports) {
