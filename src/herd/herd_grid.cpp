@@ -85,6 +85,12 @@ bool PlainlyApart(const engine::Vec3& midX, float boundX, const engine::Vec3& mi
 
 // Reports the pair if the two shapes are within the keeping gap.
 void TestPair(const HerdGrid::Body& x, const HerdGrid::Body& y, engine::TouchReport& report) {
+  // Across the ground no point of a shape is farther than its reach from its
+  // midpoint: upright capsules that pass the midpoints' test by their height
+  // are mostly apart here, without the exact test (the same spare).
+  const engine::Vec3 across = (x.a + x.b - y.a - y.b) * 0.5f;
+  const float limit = x.reach + y.reach + CANDIDATE_SPARE;
+  if (across.x * across.x + across.z * across.z > limit * limit) return;
   DVec3 cx, cy;
   ClosestPoints(DVec3(x.a), DVec3(x.b), DVec3(y.a), DVec3(y.b), cx, cy);
   const DVec3 closest = cx - cy;

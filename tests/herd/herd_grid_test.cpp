@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
+
+#include "engine/physics/collider.h"
 
 #include "herd/herd_grid.h"
 #include "herd_fixture.h"
@@ -16,6 +21,51 @@ std::vector<engine::Collider*> Sorted(std::vector<engine::Collider*> v) {
   std::sort(v.begin(), v.end());
   return v;
 }
+
+using DVec3 = glm::dvec3;
+
+struct Segment {
+  DVec3 a, b;
+  double radius;
+};
+
+Segment SegmentOf(const engine::PhysicsWorld::PlacedShape& placed) {
+  const engine::ColliderShape& shape = placed.shape;
+  engine::Vec3 axis(0.0f);
+  axis[shape.axis] = 1;
+  const DVec3 half = DVec3(placed.rotation * axis) *
+                     (shape.kind == engine::ColliderShape::Kind::Capsule ? std::max(0.0, shape.height / 2.0 - shape.radius) : 0.0);
+  return {DVec3(placed.center) - half, DVec3(placed.center) + half, shape.radius};
+}
+
+double PointSegmentDistance(const DVec3& p, const Segment& s) {
+  const DVec3 ab = s.b - s.a;
+  const double len2 = glm::dot(ab, ab);
+  const double t = len2 > 0 ? std::clamp(glm::dot(p - s.a, ab) / len2, 0.0, 1.0) : 0.0;
+  return glm::length(p - (s.a + ab * t));
+}
+
+// The gap between two swept segments, found by narrowing down the nearest
+// point on x (the distance to y is convex along x): slow but plainly right.
+double Gap(const Segment& x, const Segment& y) {
+  double lo = 0, hi = 1;
+  auto at = [&](double s) { return PointSegmentDistance(x.a + (x.b - x.a) * s, y); };
+  for (int i = 0; i < 100; ++i) {
+    const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+    (at(m1) < at(m2) ? hi : lo) = at(m1) < at(m2) ? m2 : m1;
+  }
+  return at((lo + hi) / 2) - x.radius - y.radius;
+}
+
+struct PairLog : engine::TouchReport {
+  std::map<std::pair<engine::ShapeKey, engine::ShapeKey>, int> seen;  // (lower key first) -> times
+  std::map<std::pair<engine::ShapeKey, engine::ShapeKey>, bool> close;
+  void Touching(engine::ShapeKey a, engine::ShapeKey b, bool isClose, const Vec3&, const Vec3&) override {
+    const auto key = std::minmax(a, b);
+    ++seen[key];
+    close[key] = isClose;
+  }
+};
 
 }  // namespace
 
@@ -106,4 +156,56 @@ TEST(HerdGrid, PosesAreTheTransformsOwnAtEveryRead) {
   s.Steps(1);
   expectCurrent("a packing with the carrier");
   carrierStep("the carrier's told move after a packing");
+}
+
+// Exactly the pairs within the keeping gap, each once, "close" within the
+// entering gap: upright, lying, leaning and scaled capsules packed tight, so
+// many pairs lie just either side of both gaps.
+TEST(HerdGrid, ReportsEveryPairWithinTheKeepingGapAndNoOther) {
+  herd_test::HerdScene s(false);
+  engine::Random rng(5);
+  std::vector<engine::Collider*> colliders;
+  for (int i = 0; i < 240; ++i) {
+    auto* f = s.Follower(1, Vec3(rng.Range(-5.0f, 5.0f), rng.Range(-0.3f, 0.3f), rng.Range(-5.0f, 5.0f)));
+    engine::Transform& t = f->GetTransform();
+    switch (i % 5) {
+      case 1: t.SetEulerAngles(Vec3(90, rng.Range(0.0f, 360.0f), 0)); break;  // lying
+      case 2: t.SetEulerAngles(Vec3(rng.Range(10.0f, 60.0f), rng.Range(0.0f, 360.0f), 0)); break;  // leaning
+      case 3: t.SetLocalScale(Vec3(rng.Range(0.6f, 1.6f))); break;
+      default: break;
+    }
+    colliders.push_back(f->Owner().GetComponent<engine::Collider>());
+  }
+  s.Steps(30);  // spawn tweens done
+  // Some herd-mates among them: those never touch.
+  for (size_t i = 0; i < colliders.size(); ++i) colliders[i]->SetGroup(i % 3 == 0 ? 0 : 10 + static_cast<uint32_t>(i % 4));
+  s.Steps(1);
+  auto& physics = s.world.GetSystem<engine::PhysicsWorld>();
+  PairLog log;
+  HerdGrid::Of(s.world).FindTouching(log);
+
+  constexpr double SPARE = 1e-5;  // the exact test's rounding, far below any gap that matters here
+  int touching = 0, nearKeep = 0, nearEnter = 0;
+  for (size_t i = 0; i < colliders.size(); ++i)
+    for (size_t j = i + 1; j < colliders.size(); ++j) {
+      const auto pi = physics.PlacedShapeOf(*colliders[i]), pj = physics.PlacedShapeOf(*colliders[j]);
+      ASSERT_TRUE(pi && pj);
+      const auto key = std::minmax(pi->key, pj->key);
+      const bool mates = colliders[i]->group != 0 && colliders[i]->group == colliders[j]->group;
+      const double gap = Gap(SegmentOf(*pi), SegmentOf(*pj));
+      const auto found = log.seen.find(key);
+      const int times = found == log.seen.end() ? 0 : found->second;
+      nearKeep += std::abs(gap - HerdGrid::KEEP_GAP) < 0.02;
+      nearEnter += std::abs(gap - HerdGrid::ENTER_GAP) < 0.01;
+      if (mates || gap > HerdGrid::KEEP_GAP + SPARE) {
+        EXPECT_EQ(times, 0) << "pair " << i << "-" << j << " gap " << gap << (mates ? " (mates)" : "");
+      } else if (gap < HerdGrid::KEEP_GAP - SPARE) {
+        ++touching;
+        ASSERT_EQ(times, 1) << "pair " << i << "-" << j << " gap " << gap;
+        if (std::abs(gap - HerdGrid::ENTER_GAP) > SPARE) EXPECT_EQ(log.close[key], gap <= HerdGrid::ENTER_GAP) << gap;
+      }
+    }
+  EXPECT_GT(touching, 200);
+  EXPECT_GT(nearKeep, 30) << "pairs should lie either side of the keeping gap";
+  EXPECT_GT(nearEnter, 15) << "pairs should lie either side of the entering gap";
 }
