@@ -84,7 +84,8 @@ bool PlainlyApart(const engine::Vec3& midX, float boundX, const engine::Vec3& mi
 }
 
 // Reports the pair if the two shapes are within the keeping gap.
-void TestPair(const HerdGrid::Body& x, const HerdGrid::Body& y, engine::TouchReport& report) {
+template <class Report>
+void TestPair(const HerdGrid::Body& x, const HerdGrid::Body& y, Report& report) {
   // Across the ground no point of a shape is farther than its reach from its
   // midpoint: upright capsules that pass the midpoints' test by their height
   // are mostly apart here, without the exact test (the same spare).
@@ -104,9 +105,39 @@ void TestPair(const HerdGrid::Body& x, const HerdGrid::Body& y, engine::TouchRep
 }
 
 // The same from the bodies alone.
-void TestCandidate(const HerdGrid::Body& x, const HerdGrid::Body& y, engine::TouchReport& report) {
+template <class Report>
+void TestCandidate(const HerdGrid::Body& x, const HerdGrid::Body& y, Report& report) {
   if (!PlainlyApart(Mid(x), Bound(x), Mid(y), Bound(y))) TestPair(x, y, report);
 }
+
+// Passes reports on in their order, a few behind: the physics reads both
+// shapes' keys, scattered in memory, which are fetched meanwhile.
+class LaggedReport {
+ public:
+  explicit LaggedReport(engine::TouchReport& report) : _report(report) {}
+  ~LaggedReport() {
+    for (; _sent < _queued; ++_sent) Send(_ring[_sent % LAG]);
+  }
+  void Touching(engine::ShapeKey a, engine::ShapeKey b, bool close, const engine::Vec3& point,
+                const engine::Vec3& normalOnB) {
+    __builtin_prefetch(a);
+    __builtin_prefetch(b);
+    if (_queued - _sent == LAG) Send(_ring[_sent++ % LAG]);
+    _ring[_queued++ % LAG] = Pending{a, b, close, point, normalOnB};
+  }
+
+ private:
+  static constexpr size_t LAG = 8;
+  struct Pending {
+    engine::ShapeKey a, b;
+    bool close;
+    engine::Vec3 point, normalOnB;
+  };
+  void Send(const Pending& p) { _report.Touching(p.a, p.b, p.close, p.point, p.normalOnB); }
+  engine::TouchReport& _report;
+  Pending _ring[LAG];
+  size_t _queued = 0, _sent = 0;
+};
 
 }  // namespace
 
@@ -372,8 +403,9 @@ void HerdGrid::Moved(const Dino& dino, uint64_t before) {
   if (before == _poseClock && !Carried(dino.Owner())) _poseClock = engine::Transform::ChangeToken();
 }
 
-void HerdGrid::FindTouching(engine::TouchReport& report) {
+void HerdGrid::FindTouching(engine::TouchReport& physicsReport) {
   if (!_world) return;
+  LaggedReport report(physicsReport);
   // The shapes as this step placed them.
   Pack(*_world);
   // Each pair once, from its first shape in packing order: deterministic for a seed.
