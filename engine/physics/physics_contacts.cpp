@@ -175,7 +175,31 @@ void PhysicsWorld::Impl::AddEnter(const ColliderNative& a, const ColliderNative&
 void PhysicsWorld::Impl::DeliverEnters() {
   if (events.empty()) return;
   delivering.swap(events);
-  for (const ContactEvent& e : delivering) Deliver(e);
+  // A crowd's colliders, their natives, kept receivers and objects lie
+  // scattered: each enter's are fetched while earlier ones are delivered, the
+  // colliders first, then what they point to. (Memory of anything destroyed
+  // meanwhile stays until the frame ends; a fetch reads nothing into the game.)
+  constexpr size_t COLLIDERS_AHEAD = 4, NATIVES_AHEAD = 2, RECEIVERS_AHEAD = 1;
+  const size_t count = delivering.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + COLLIDERS_AHEAD < count) {
+      __builtin_prefetch(delivering[i + COLLIDERS_AHEAD].a);
+      __builtin_prefetch(delivering[i + COLLIDERS_AHEAD].b);
+    }
+    if (i + NATIVES_AHEAD < count)
+      for (Collider* c : {delivering[i + NATIVES_AHEAD].a, delivering[i + NATIVES_AHEAD].b}) {
+        const ColliderNative& n = PhysicsWorld::NativeOf(*c);
+        __builtin_prefetch(&n);
+        __builtin_prefetch(&n.receivers[0]);
+        __builtin_prefetch(&c->Owner());
+      }
+    if (i + RECEIVERS_AHEAD < count)
+      for (Collider* c : {delivering[i + RECEIVERS_AHEAD].a, delivering[i + RECEIVERS_AHEAD].b}) {
+        const ContactReceivers& kept = PhysicsWorld::NativeOf(*c).receivers[0];
+        for (const ContactReceivers::Receiver& r : kept.list) __builtin_prefetch(r.component);
+      }
+    Deliver(delivering[i]);
+  }
   delivering.clear();
 }
 
