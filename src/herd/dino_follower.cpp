@@ -21,6 +21,7 @@
 #include "game/services_calls.h"
 #include "herd/boids.h"
 #include "herd/dino_leader.h"
+#include "herd/dino_lookup.h"
 #include "herd/dragon.h"
 #include "herd/enemy_ia.h"
 #include "herd/herd_groups.h"
@@ -419,14 +420,15 @@ void DinoFollower::JoinSteps(DinoLeader* newLeader, int gain, bool dragon) {
 void DinoFollower::OnContact(engine::Collider& other) {
   if (Owner().IsDestroyPending()) return;
   engine::SceneObject& o = other.Owner();
-  Dino* d = FindDinoInParents(o);
+  DinoLookup& lookup = DinoLookup::Of(GetWorld());
+  Dino* d = lookup.DinoInParents(o);
   if (o.CompareTag("Magnet")) {
     if (d && d->HasLeader() && !HasLeader() && d->Leader()->CrowdCount() >= value) JoinTeam(d->Leader());
     return;
   }
   if (!d || d->Leader() == Leader() || d->IsFlying() != IsFlying()) return;
   if (HasLeader()) {
-    if (Dragon* dragon = d->Owner().GetComponent<Dragon>()) {
+    if (Dragon* dragon = lookup.DragonOn(d->Owner())) {
       if (Leader()->CrowdCount() < dragon->DragonValue()) {
         Lose();
         return;

@@ -10,6 +10,7 @@
 #include "engine/ui/text.h"
 #include "game/game.h"
 #include "herd/dino_leader.h"
+#include "herd/dino_lookup.h"
 #include "ui/off_screen_indicator.h"
 
 void Dragon::DragonValue(int v) {
@@ -63,7 +64,7 @@ void Dragon::JoinTeam(DinoLeader* newLeader) {
 }
 
 void Dragon::OnContact(engine::Collider& other) {
-  Dino* d = FindDinoInParents(other.Owner());
+  Dino* d = DinoLookup::Of(GetWorld()).DinoInParents(other.Owner());
   if (!d) return;
   DinoLeader* mine = Leader();
   DinoLeader* theirs = d->Leader();
