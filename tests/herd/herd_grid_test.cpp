@@ -202,7 +202,9 @@ TEST(HerdGrid, ReportsEveryPairWithinTheKeepingGapAndNoOther) {
       } else if (gap < HerdGrid::KEEP_GAP - SPARE) {
         ++touching;
         ASSERT_EQ(times, 1) << "pair " << i << "-" << j << " gap " << gap;
-        if (std::abs(gap - HerdGrid::ENTER_GAP) > SPARE) EXPECT_EQ(log.close[key], gap <= HerdGrid::ENTER_GAP) << gap;
+        if (std::abs(gap - HerdGrid::ENTER_GAP) > SPARE) {
+          EXPECT_EQ(log.close[key], gap <= HerdGrid::ENTER_GAP) << gap;
+        }
       }
     }
   EXPECT_GT(touching, 200);
