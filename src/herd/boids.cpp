@@ -177,13 +177,13 @@ float BoidBehaviour::Speed() const {
   return c->velocity * (1 + (2 * _noise - 1) * c->velocityVariation);
 }
 
-void BoidBehaviour::NoteMoved(uint64_t before) {
+void BoidBehaviour::NoteMoved(uint64_t before, bool rotation) {
   // The member's dinosaur on this object: its grid keeps the others' copies of its pose current.
   if (!_dinoFound) {
     _dino = engine::Ref<Dino>(Owner().GetComponent<Dino>());
     _dinoFound = true;
   }
-  if (const Dino* d = _dino.Get()) d->NoteMoved(before);
+  if (const Dino* d = _dino.Get()) d->NoteMoved(before, rotation ? Dino::PoseChange::Rotation : Dino::PoseChange::Position);
 }
 
 HerdGrid& BoidBehaviour::Grid() {
@@ -226,7 +226,7 @@ void BoidBehaviour::Move(const engine::Vec3& direction, float velocity) {
   if (!IsCollidingObstacle(target, Obstacles())) {
     const uint64_t before = engine::Transform::ChangeToken();
     GetTransform().SetPosition(target);
-    NoteMoved(before);
+    NoteMoved(before, false);
   }
   engine::NavMeshAgent* agent = _navMeshAgent.Get();
   engine::Rigidbody* body = rb.Get();
@@ -334,7 +334,7 @@ void BoidBehaviour::SteerAlong(const engine::Vec3& direction, float speed) {
     if (std::abs(glm::dot(r, q)) < 1 - 1e-6f) {
       const uint64_t before = engine::Transform::ChangeToken();
       t.SetRotation(glm::slerp(r, q, std::exp(-c->rotationCoeff * dt)));
-      NoteMoved(before);
+      NoteMoved(before, true);
     }
   }
   Move(direction, speed);

@@ -96,7 +96,7 @@ class BoidBehaviour : public QVBehaviour {
   HerdGrid* _grid = nullptr;
   HerdGrid& Grid();
   // After a write of this object's transform (`before`: the change token taken just before).
-  void NoteMoved(uint64_t before);
+  void NoteMoved(uint64_t before, bool rotation);
   engine::Ref<Dino> _dino;
   bool _dinoFound = false;
   // Speed()'s noise and what it was drawn for.

@@ -107,11 +107,11 @@ void Dino::RotateToward(float yAngle) {
   e.y += std::fabs(delta) <= maxStep ? delta : std::copysign(maxStep, delta);
   const uint64_t before = engine::Transform::ChangeToken();
   t.SetLocalEulerAngles(e);
-  NoteMoved(before);
+  NoteMoved(before, PoseChange::Rotation);
 }
 
-void Dino::NoteMoved(uint64_t before) const {
-  if (_grid) _grid->Moved(*this, before);
+void Dino::NoteMoved(uint64_t before, PoseChange what) const {
+  if (_grid) _grid->Moved(*this, before, what);
 }
 
 void Dino::RotateToward(const engine::Vec3& target) {

@@ -62,10 +62,13 @@ class Dino : public QVBehaviour {
   // Whether this dinosaur's object carries the player's Character.
   bool IsPlayerLeader() const;
 
+  // What a write of a dinosaur's own transform changed: its position alone
+  // leaves its world rotation as it was, and its rotation alone its position.
+  enum class PoseChange : uint8_t { Position, Rotation, Both };
   // To be called right after a write of this dinosaur's own transform, with the
   // change token taken just before it: its grid keeps its copies of the others'
-  // poses current.
-  void NoteMoved(uint64_t before) const;
+  // poses current, and of its own the part the write left alone.
+  void NoteMoved(uint64_t before, PoseChange what = PoseChange::Both) const;
 
   // Called by the physics layer for the dinosaur's trigger contacts.
   virtual void OnContact(engine::Collider& other) { (void)other; }

@@ -262,7 +262,7 @@ void DinoFollower::WalkToward(const engine::Vec3& point, float step) {
   auto moveTo = [&](const engine::Vec3& to) {
     const uint64_t before = engine::Transform::ChangeToken();
     t.SetPosition(to);
-    NoteMoved(before);
+    NoteMoved(before, PoseChange::Position);
   };
   const engine::Vec3 p = t.Position();
   engine::Vec3 flat = Flat(point - p);
@@ -409,7 +409,7 @@ void DinoFollower::JoinSteps(DinoLeader* newLeader, int gain, bool dragon) {
   if (engine::SceneObject* c = _canvas.Get()) c->SetActive(false);
   const uint64_t before = engine::Transform::ChangeToken();
   t.SetPosition(t.Position() + engine::Vec3(0, JOIN_RISE, 0));
-  NoteMoved(before);
+  NoteMoved(before, PoseChange::Position);
   // The member flocks with its new herd while it walks inside the band.
   if (BoidBehaviour* boid = _boid.Get()) {
     boid->controller = newLeader->Owner().GetComponent<BoidController>();

@@ -396,9 +396,16 @@ engine::Vec3 HerdGrid::ReadForward(const Body& body) {
   return forward;
 }
 
-void HerdGrid::Moved(const Dino& dino, uint64_t before) {
-  // Its own copies go; the others stay current if nothing else changed since they were read.
-  if (dino._gridPose < _poses.size()) _poses[dino._gridPose].positionEpoch = _poses[dino._gridPose].forwardEpoch = 0;
+void HerdGrid::Moved(const Dino& dino, uint64_t before, Dino::PoseChange what) {
+  // Its own copies of what changed go; the others stay current if nothing else
+  // changed since they were read. (A world position composes the parents' pose
+  // with the local position alone, a world rotation theirs with the local
+  // rotation alone; a carrier's move is never known, below.)
+  if (dino._gridPose < _poses.size()) {
+    Pose& own = _poses[dino._gridPose];
+    if (what != Dino::PoseChange::Rotation) own.positionEpoch = 0;
+    if (what != Dino::PoseChange::Position) own.forwardEpoch = 0;
+  }
   // A carrier's move moves what it carries without their ticks: never a known change.
   if (before == _poseClock && !Carried(dino.Owner())) _poseClock = engine::Transform::ChangeToken();
 }

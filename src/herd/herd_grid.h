@@ -26,13 +26,13 @@
 #include "engine/physics/touch_source.h"
 #include "engine/scene/scene_object.h"
 #include "game/layers.h"
+#include "herd/dino.h"
 
 namespace engine {
 class Collider;
 class PhysicsWorld;
 class World;
 }  // namespace engine
-class Dino;
 
 class HerdGrid : public engine::TouchSource {
  private:
@@ -99,7 +99,8 @@ class HerdGrid : public engine::TouchSource {
   // Tells the grid that `dino` has just written its own transform: call with the
   // change token taken right before the write (engine::Transform::ChangeToken()).
   // A write it is not told of is safe too; the copies are then read again.
-  void Moved(const Dino& dino, uint64_t before);
+  // `what` says which of its copies the write left as they were.
+  void Moved(const Dino& dino, uint64_t before, Dino::PoseChange what);
 
   void FindTouching(engine::TouchReport& report) override;
   void FindTouchingOf(engine::Collider& collider, engine::TouchReport& report) override;

@@ -108,8 +108,8 @@ TEST(HerdGrid, FindsWhatThePhysicsFindsOnTheFollowersLayer) {
 }
 
 // The poses the flock and the spacing read through the grid are what the
-// neighbours' transforms say at the moment of the read: a move the grid is told
-// of, one it is not told of, and one of each in turn.
+// neighbours' transforms say at the moment of the read: a move or a turn the
+// grid is told of, one it is not told of, and one of each in turn.
 TEST(HerdGrid, PosesAreTheTransformsOwnAtEveryRead) {
   herd_test::HerdScene s(false);
   std::vector<DinoFollower*> members;
@@ -130,10 +130,21 @@ TEST(HerdGrid, PosesAreTheTransformsOwnAtEveryRead) {
   expectCurrent("the packing");
   expectCurrent("a second read of the copies");
   auto& told = members[3]->GetTransform();
-  const uint64_t before = engine::Transform::ChangeToken();
-  told.SetPosition(told.Position() + Vec3(0.3f, 0, 0.1f));
-  members[3]->NoteMoved(before);
-  expectCurrent("a move the grid was told of");
+  // Told of the part that changed: the other part's copy stays, the changed one goes.
+  using Change = Dino::PoseChange;
+  auto tellOf = [&](Change what, auto&& write, const char* after) {
+    const uint64_t before = engine::Transform::ChangeToken();
+    write();
+    members[3]->NoteMoved(before, what);
+    expectCurrent(after);
+  };
+  tellOf(Change::Position, [&] { told.SetPosition(told.Position() + Vec3(0.3f, 0, 0.1f)); }, "a told move");
+  tellOf(Change::Rotation, [&] { told.SetRotation(engine::QuatFromYaw(35)); }, "a told turn");
+  tellOf(Change::Rotation, [&] { told.SetLocalEulerAngles(Vec3(0, -20, 0)); }, "a told local turn");
+  tellOf(Change::Both, [&] {
+    told.SetPosition(told.Position() - Vec3(0.1f, 0, 0));
+    told.SetRotation(engine::QuatFromYaw(5));
+  }, "a told move and turn");
   members[7]->GetTransform().SetPosition(members[7]->GetTransform().Position() + Vec3(0, 0, 0.2f));
   members[8]->GetTransform().SetRotation(engine::QuatFromYaw(-40));
   expectCurrent("moves the grid was not told of");
@@ -141,21 +152,27 @@ TEST(HerdGrid, PosesAreTheTransformsOwnAtEveryRead) {
   members[5]->GetTransform().SetRotation(engine::QuatFromYaw(25));
   const uint64_t again = engine::Transform::ChangeToken();
   told.SetRotation(engine::QuatFromYaw(70));
-  members[3]->NoteMoved(again);
+  members[3]->NoteMoved(again, Change::Rotation);
   expectCurrent("a told move after an untold one");
   // One dinosaur carried by another: the carrier's told moves move it too.
   members[10]->Owner().SetParent(&members[9]->Owner());
+  // A carrier's turn swings what it carries: a new position, though the turn was the carrier's alone.
+  members[10]->GetTransform().SetLocalPosition(Vec3(1, 0, 0));
   auto carrierStep = [&](const char* after) {
-    const uint64_t token = engine::Transform::ChangeToken();
+    uint64_t token = engine::Transform::ChangeToken();
     members[9]->GetTransform().SetPosition(members[9]->GetTransform().Position() + Vec3(0.05f, 0, 0));
-    members[9]->NoteMoved(token);
+    members[9]->NoteMoved(token, Change::Position);
+    expectCurrent(after);
+    token = engine::Transform::ChangeToken();
+    members[9]->GetTransform().SetRotation(members[9]->GetTransform().Rotation() * engine::QuatFromYaw(30));
+    members[9]->NoteMoved(token, Change::Rotation);
     expectCurrent(after);
   };
   expectCurrent("a new parent");
-  carrierStep("the carrier's told move, before a packing");
+  carrierStep("the carrier's told move and turn, before a packing");
   s.Steps(1);
   expectCurrent("a packing with the carrier");
-  carrierStep("the carrier's told move after a packing");
+  carrierStep("the carrier's told move and turn after a packing");
 }
 
 // Exactly the pairs within the keeping gap, each once, "close" within the
