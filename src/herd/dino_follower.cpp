@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/animation/animator.h"
 #include "engine/navigation/nav_mesh_agent.h"
@@ -200,7 +201,12 @@ void DinoFollower::FollowStep() {
   if (agent && !agent->Enabled() && led && d > DIST_BEFORE_NAVMESH) {
     _isMoving = false;
     if (engine::Rigidbody* rb = _rb.Get()) rb->SetVelocity(engine::Vec3(0.0f));
+    // The agent puts the member on the mesh as it starts: a write of its own
+    // position the grid is told of, or every copy of every pose would be read again.
+    const uint64_t before = engine::Transform::ChangeToken();
+    const engine::Vec3 local = GetTransform().LocalPosition();
     agent->SetEnabled(true);
+    NotePlaced(before, local);
     agent->speed = CHASE_SPEED;
     UpdateAgent();
     InvokeRepeating("UpdateAgent", AGENT_PERIOD, AGENT_PERIOD, [this] { UpdateAgent(); });
@@ -229,6 +235,16 @@ void DinoFollower::FollowStep() {
   }
   const float dt = GetWorld().GetTime().DeltaTime();
   WalkToward(FollowPoint(), std::min(FollowSpeedAt(d) * dt, d - rest));
+}
+
+void DinoFollower::NotePlaced(uint64_t before, const engine::Vec3& localBefore) {
+  // Told only when the one change since `before` was to this member's own
+  // transform: one tick of the clock, and its local position differs (bit for
+  // bit). Told as a whole new pose, since the tick alone does not say what else
+  // the write set.
+  if (engine::Transform::ChangeToken() != before + 1) return;
+  const engine::Vec3 local = GetTransform().LocalPosition();
+  if (std::memcmp(&local, &localBefore, sizeof local) != 0) NoteMoved(before, PoseChange::Both);
 }
 
 bool DinoFollower::Blocked(const engine::Vec3& position, float radius) {

@@ -86,6 +86,9 @@ class DinoFollower : public Dino {
   // Whether a body of `radius` at `position` stands in a building. [Units: m]
   bool Blocked(const engine::Vec3& position, float radius);
   float BodyRadius() const;
+  // After something else may have written this member's transform (`before`: the
+  // change token taken just before, `localBefore` its local position then).
+  void NotePlaced(uint64_t before, const engine::Vec3& localBefore);
   // Where to head for `point` when the straight way runs into a building: the next
   // corner of a path round it over the navigation mesh, kept for a moment.
   engine::Vec3 WayRound(const engine::Vec3& from, const engine::Vec3& point);
