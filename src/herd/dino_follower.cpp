@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/animation/animator.h"
 #include "engine/navigation/nav_mesh_agent.h"
@@ -204,9 +203,8 @@ void DinoFollower::FollowStep() {
     // The agent puts the member on the mesh as it starts: a write of its own
     // position the grid is told of, or every copy of every pose would be read again.
     const uint64_t before = engine::Transform::ChangeToken();
-    const engine::Vec3 local = GetTransform().LocalPosition();
     agent->SetEnabled(true);
-    NotePlaced(before, local);
+    NotePlaced(before);
     agent->speed = CHASE_SPEED;
     UpdateAgent();
     InvokeRepeating("UpdateAgent", AGENT_PERIOD, AGENT_PERIOD, [this] { UpdateAgent(); });
@@ -237,14 +235,14 @@ void DinoFollower::FollowStep() {
   WalkToward(FollowPoint(), std::min(FollowSpeedAt(d) * dt, d - rest));
 }
 
-void DinoFollower::NotePlaced(uint64_t before, const engine::Vec3& localBefore) {
+void DinoFollower::NotePlaced(uint64_t before) {
   // Told only when the one change since `before` was to this member's own
-  // transform: one tick of the clock, and its local position differs (bit for
-  // bit). Told as a whole new pose, since the tick alone does not say what else
-  // the write set.
+  // transform: one tick of the clock, stamped on it and on none of its parents.
+  // Told as a whole new pose, since the tick alone does not say what the write set.
   if (engine::Transform::ChangeToken() != before + 1) return;
-  const engine::Vec3 local = GetTransform().LocalPosition();
-  if (std::memcmp(&local, &localBefore, sizeof local) != 0) NoteMoved(before, PoseChange::Both);
+  const engine::Transform& t = GetTransform();
+  const engine::Transform* parent = t.Parent();
+  if (t.ChangedSince(before) && !(parent && parent->ChangedSince(before))) NoteMoved(before, PoseChange::Both);
 }
 
 bool DinoFollower::Blocked(const engine::Vec3& position, float radius) {

@@ -87,8 +87,8 @@ class DinoFollower : public Dino {
   bool Blocked(const engine::Vec3& position, float radius);
   float BodyRadius() const;
   // After something else may have written this member's transform (`before`: the
-  // change token taken just before, `localBefore` its local position then).
-  void NotePlaced(uint64_t before, const engine::Vec3& localBefore);
+  // change token taken just before).
+  void NotePlaced(uint64_t before);
   // Where to head for `point` when the straight way runs into a building: the next
   // corner of a path round it over the navigation mesh, kept for a moment.
   engine::Vec3 WayRound(const engine::Vec3& from, const engine::Vec3& point);
