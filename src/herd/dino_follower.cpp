@@ -146,22 +146,23 @@ bool DinoFollower::SpacingFrame() const {
   return (GetWorld().GetTime().FrameCount() + phase) % SPACING_FRAMES == 0;
 }
 
-bool DinoFollower::CrowdedAhead() {
+bool DinoFollower::CrowdedAhead(engine::Vec3* measured) {
   BoidBehaviour* boid = _boid.Get();
   DinoLeader* l = _leader.Get();
   if (!boid || !l || !SpacingFrame()) return false;
   const engine::Vec3 push = boid->Crowding(BodyRadius(), SPACING, l->HerdGroup());
+  if (measured) *measured = push;
   return glm::length(push) > 1e-3f && glm::dot(push, Flat(FollowPoint() - GetTransform().Position())) < 0;
 }
 
-void DinoFollower::SpacingStep(float d) {
+void DinoFollower::SpacingStep(float d, const engine::Vec3* crowding) {
   BoidBehaviour* boid = _boid.Get();
   DinoLeader* l = _leader.Get();
   if (!boid || !l || !SpacingFrame()) return;
   auto& time = GetWorld().GetTime();
   const float radius = BodyRadius();
   const engine::Vec3 p = GetTransform().Position();
-  engine::Vec3 push = boid->Crowding(radius, SPACING, l->HerdGroup());
+  engine::Vec3 push = crowding ? *crowding : boid->Crowding(radius, SPACING, l->HerdGroup());
   // The leader is no herd-mate of the physics (it has no group) but is stood clear of too.
   float leaderRadius = 0.6f;
   if (const engine::Collider* c = l->Owner().GetComponent<engine::Collider>())
@@ -218,17 +219,22 @@ void DinoFollower::FollowStep() {
   // Resting holds until the follow point is a step farther than the rest distance,
   // so the rim of a crowd that makes room for itself does not start walking back in.
   const float rest = RestDistance();
+  // The arrival's crowding, measured on its spacing frame: its first spacing step
+  // uses it (nothing moves in between, so a second query would find the same).
+  engine::Vec3 crowding(0.0f);
+  bool crowdingMeasured = false;
   if (d <= rest) {
     _resting = true;
   } else if (d > rest + REST_SLACK) {
     _resting = false;
-  } else if (!_resting && CrowdedAhead()) {
+  } else if (!_resting && CrowdedAhead(&crowding)) {
     // An arrival at a crowd with no room left joins its rim instead of walking in.
     _resting = true;
+    crowdingMeasured = true;
   }
   // Nothing above moved the member or its leader since d was measured.
   if (_resting) {
-    SpacingStep(d);
+    SpacingStep(d, crowdingMeasured ? &crowding : nullptr);
     return;
   }
   const float dt = GetWorld().GetTime().DeltaTime();

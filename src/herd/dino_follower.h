@@ -63,11 +63,12 @@ class DinoFollower : public Dino {
   // The flock's steering for a member walking inside the band, once a frame.
   void FlockStep();
   // A resting member steps out of herd-mates (and its leader) it stands inside;
-  // `d` is its DistToLeader() of this step.
-  void SpacingStep(float d);
+  // `d` is its DistToLeader() of this step; `crowding`, when given, the
+  // herd-mates' push CrowdedAhead found in this same step, with nothing moved since.
+  void SpacingStep(float d, const engine::Vec3* crowding = nullptr);
   // Whether herd-mates it stands inside lie toward its follow point (on this
-  // member's spacing frames only).
-  bool CrowdedAhead();
+  // member's spacing frames only); `push` is set to their push when it was measured.
+  bool CrowdedAhead(engine::Vec3* push = nullptr);
   bool SpacingFrame() const;
 
   engine::Ref<DinoLeader> _leader;
