@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_mesh_builder.h"
+#include "engine/navigation/nav_mesh_system.h"
 #include "engine/physics/collider.h"
-
 #include "herd/herd_grid.h"
 #include "herd_fixture.h"
 
@@ -227,4 +229,52 @@ TEST(HerdGrid, ReportsEveryPairWithinTheKeepingGapAndNoOther) {
   EXPECT_GT(touching, 200);
   EXPECT_GT(nearKeep, 30) << "pairs should lie either side of the keeping gap";
   EXPECT_GT(nearEnter, 15) << "pairs should lie either side of the entering gap";
+}
+
+namespace {
+// A member whose follow step the test takes itself, between two reads of the grid.
+struct SteppedMember : DinoFollower {
+  void Step() { FollowStep(); }
+};
+}  // namespace
+
+// The agent that takes over a member beyond the band puts it on the mesh, a
+// write of the member's pose the grid learns of from the member: the next read
+// of its copy is its new place, in the same step.
+TEST(HerdGrid, APoseCopyFollowsTheAgentsPlacementAtTheHandOver) {
+  herd_test::HerdScene s;
+  engine::NavMeshBuildInput ground;
+  ground.groundRects.push_back({Vec3(0.0f), engine::Vec2(100.0f)});
+  engine::NavMeshBuildResult mesh = engine::BuildNavMesh(ground, {});
+  ASSERT_TRUE(mesh) << mesh.error;
+  ASSERT_TRUE(s.world.GetSystem<engine::NavMeshSystem>().SetNavMesh(mesh.mesh));
+  DinoLeader* l = s.Leader(1, {0, 0, 0});
+  auto* f = s.Follower<SteppedMember>(1, {0, 0, -30}, "Follower", true);
+  DinoFollower* mate = s.Member(l);
+  s.Seconds(0.6f);
+  f->JoinTeam(l);
+  // Above the ground, 13 m out: the agent will set it down on the mesh.
+  f->GetTransform().SetPosition(f->FollowPoint() + Vec3(13, 0.8f, 0));
+  mate->GetTransform().SetPosition(f->GetTransform().Position() + Vec3(0.5f, 0, 0));
+  s.Steps(1);
+  ASSERT_TRUE(f->Agent()->Enabled());
+  f->Agent()->SetEnabled(false);  // as after a walk back into the band
+  f->GetTransform().SetPosition(f->FollowPoint() + Vec3(13, 0.8f, 0));
+  HerdGrid& grid = HerdGrid::Of(s.world);
+  std::vector<const HerdGrid::Body*> found;
+  auto readAll = [&] {
+    EXPECT_TRUE(grid.OverlapSphere(f->GetTransform().Position(), 4, engine::LayerBit(HerdPhysics::LAYER_FOLLOWERS), found));
+    EXPECT_EQ(found.size(), 2u);
+    for (const HerdGrid::Body* b : found) {
+      const engine::Transform& t = grid.OwnerOf(*b).GetTransform();
+      EXPECT_EQ(grid.PositionOf(*b), t.Position());
+      EXPECT_EQ(grid.ForwardOf(*b), t.Forward());
+    }
+  };
+  readAll();
+  const Vec3 before = f->GetTransform().Position();
+  f->Step();
+  ASSERT_TRUE(f->Agent()->Enabled());
+  ASSERT_NE(f->GetTransform().Position(), before) << "the placement should move the member";
+  readAll();
 }
