@@ -155,6 +155,12 @@ class SceneObject : public Object {
   bool CompareTag(const std::string& tag) const { return _tag == tag; }
   // Physics layer, 0..31.
   int Layer() const { return _layer; }
+  // Asks the cache for the lines a pass over many objects reads of each (its
+  // parent link, its layer and activity, past the transform and the name): a hint only.
+  void PrefetchFrameFields() const {
+    __builtin_prefetch(&_parent);
+    __builtin_prefetch(&_layer);
+  }
   void SetLayer(int layer);
 
   // Own flag, and the effective one (false when any ancestor is inactive).

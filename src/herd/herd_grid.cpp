@@ -204,17 +204,24 @@ void HerdGrid::Pack(engine::World& world) {
   const engine::SceneObject* lastParent = nullptr;
   // The dinosaurs lie scattered in memory: each one's handle, component, object
   // and collider are fetched a few dinosaurs ahead of their reading.
-  constexpr size_t HANDLE_AHEAD = 12, DINO_AHEAD = 8, PARTS_AHEAD = 4;
+  // A dinosaur's own collider handle and grid slot lie further into it than
+  // its first lines, and the handle's life token is a separate allocation:
+  // each is fetched at a step of its own.
+  constexpr size_t HANDLE_AHEAD = 12, DINO_AHEAD = 8, TOKEN_AHEAD = 6, PARTS_AHEAD = 4;
   for (size_t i = 0; i < live.size(); ++i) {
     if (i + HANDLE_AHEAD < live.size()) __builtin_prefetch(live[i + HANDLE_AHEAD].LifeTokenOf().get());
     if (i + DINO_AHEAD < live.size())
       if (const Dino* ahead = live[i + DINO_AHEAD].Get()) {
         __builtin_prefetch(ahead);
         __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+        __builtin_prefetch(&ahead->_collider);
+        __builtin_prefetch(&ahead->_grid);
       }
+    if (i + TOKEN_AHEAD < live.size())
+      if (const Dino* ahead = live[i + TOKEN_AHEAD].Get()) __builtin_prefetch(ahead->_collider.LifeTokenOf().get());
     if (i + PARTS_AHEAD < live.size())
       if (const Dino* ahead = live[i + PARTS_AHEAD].Get()) {
-        __builtin_prefetch(&ahead->Owner());
+        ahead->Owner().PrefetchFrameFields();
         if (const engine::Collider* c = ahead->OwnCollider()) __builtin_prefetch(c);
       }
     Dino* d = live[i].Get();
