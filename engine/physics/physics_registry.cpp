@@ -373,6 +373,13 @@ namespace engine {
 
 uint64_t PhysicsWorld::ColliderVersion() const { return _impl->colliderVersion; }
 
+void PhysicsWorld::PrefetchPlacedShape(const Collider& c) {
+  if (const ColliderNative* n = c._native.get()) {
+    __builtin_prefetch(n);
+    __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
+  }
+}
+
 std::optional<PhysicsWorld::PlacedShape> PhysicsWorld::PlacedShapeOf(const Collider& c) const {
   if (!c.InPhysicsWorld()) return std::nullopt;
   const ColliderNative& n = *c._native;

@@ -111,6 +111,8 @@ class PhysicsWorld : public WorldSystem {
     ShapeKey key = nullptr;  // the collider's, for a touch report
   };
   std::optional<PlacedShape> PlacedShapeOf(const Collider& c) const;
+  // Asks the cache for what PlacedShapeOf(c) reads, for a pass over many colliders: a hint only.
+  static void PrefetchPlacedShape(const Collider& c);
 
   // ---- queries ----
   // Each result is a collider in the physics world whose object's layer is in

@@ -207,7 +207,7 @@ void HerdGrid::Pack(engine::World& world) {
   // A dinosaur's own collider handle and grid slot lie further into it than
   // its first lines, and the handle's life token is a separate allocation:
   // each is fetched at a step of its own.
-  constexpr size_t HANDLE_AHEAD = 12, DINO_AHEAD = 8, TOKEN_AHEAD = 6, PARTS_AHEAD = 4;
+  constexpr size_t HANDLE_AHEAD = 12, DINO_AHEAD = 8, TOKEN_AHEAD = 6, PARTS_AHEAD = 4, SHAPE_AHEAD = 2;
   for (size_t i = 0; i < live.size(); ++i) {
     if (i + HANDLE_AHEAD < live.size()) __builtin_prefetch(live[i + HANDLE_AHEAD].LifeTokenOf().get());
     if (i + DINO_AHEAD < live.size())
@@ -219,6 +219,9 @@ void HerdGrid::Pack(engine::World& world) {
       }
     if (i + TOKEN_AHEAD < live.size())
       if (const Dino* ahead = live[i + TOKEN_AHEAD].Get()) __builtin_prefetch(ahead->_collider.LifeTokenOf().get());
+    if (i + SHAPE_AHEAD < live.size())
+      if (const Dino* ahead = live[i + SHAPE_AHEAD].Get())
+        if (const engine::Collider* c = ahead->OwnCollider()) engine::PhysicsWorld::PrefetchPlacedShape(*c);
     if (i + PARTS_AHEAD < live.size())
       if (const Dino* ahead = live[i + PARTS_AHEAD].Get()) {
         ahead->Owner().PrefetchFrameFields();
