@@ -30,6 +30,16 @@ using detail::ToVec3;
 
 namespace {
 
+// Detour's queries and crowd take a mutable mesh but only read it.
+dtNavMesh* MutableMesh(const NavMesh& mesh) { return const_cast<dtNavMesh*>(mesh.Data().mesh.get()); }
+
+// An empty crowd of `capacity` agents over `mesh`; null when it cannot be made.
+detail::DetourCrowdPtr MakeCrowd(const NavMesh& mesh, int capacity) {
+  detail::DetourCrowdPtr crowd(dtAllocCrowd());
+  if (!crowd || !crowd->init(capacity, std::max(mesh.Settings().agentRadius, 0.1f), MutableMesh(mesh))) return nullptr;
+  return crowd;
+}
+
 // DetourCrowd's corridors hold 256 polygons (dtCrowd::init).
 constexpr int CROWD_CORRIDOR_POLYGONS = 256;
 // Collision query range of an agent, in radii: wide enough for avoidance and
@@ -267,12 +277,9 @@ bool NavMeshSystem::SetNavMesh(std::shared_ptr<const NavMesh> mesh) {
   if (!_mesh) return true;
 
   const NavMeshBuildSettings& s = _mesh->Settings();
-  // DetourCrowd's init takes a mutable mesh but only reads it.
-  dtNavMesh* nav = const_cast<dtNavMesh*>(_mesh->Data().mesh.get());
   _impl->query.reset(dtAllocNavMeshQuery());
-  _impl->crowd.reset(dtAllocCrowd());
-  if (!_impl->query || dtStatusFailed(_impl->query->init(nav, MAX_SEARCH_NODES)) || !_impl->crowd ||
-      !_impl->crowd->init(std::min(s.maxAgents, FIRST_CROWD_CAPACITY), std::max(s.agentRadius, 0.1f), nav)) {
+  _impl->crowd = MakeCrowd(*_mesh, std::min(s.maxAgents, FIRST_CROWD_CAPACITY));
+  if (!_impl->query || dtStatusFailed(_impl->query->init(MutableMesh(*_mesh), MAX_SEARCH_NODES)) || !_impl->crowd) {
     log::Error("NavMeshSystem: cannot make a crowd of " + std::to_string(s.maxAgents) +
                " agents over the navigation mesh (out of memory?); the world has no navigation mesh");
     _impl->crowd.reset();
@@ -541,31 +548,22 @@ bool NavMeshSystem::GrowCrowd() {
   const int capacity = old.getAgentCount();
   const int most = _mesh->Settings().maxAgents;
   if (capacity >= most) return false;
-  detail::DetourCrowdPtr grown(dtAllocCrowd());
-  dtNavMesh* nav = const_cast<dtNavMesh*>(_mesh->Data().mesh.get());
-  if (!grown || !grown->init(std::min(most, capacity * 2), std::max(_mesh->Settings().agentRadius, 0.1f), nav)) {
+  detail::DetourCrowdPtr grown = MakeCrowd(*_mesh, std::min(most, capacity * 2));
+  if (!grown) {
     log::Error("NavMeshSystem: cannot grow the crowd past " + std::to_string(capacity) + " agents (out of memory?)");
     return false;
   }
-  // Every agent keeps its index (an empty crowd hands out the lowest free one:
-  // the free ones are filled for the while), its place, path, velocities and
-  // order; only what the crowd works out again each update is left behind.
-  int anyActive = -1;
-  for (int i = 0; i < capacity && anyActive < 0; ++i)
-    if (old.getAgent(i)->active) anyActive = i;
-  std::vector<int> fillers;
+  // The crowd is full, so every slot holds an agent, and an empty crowd hands
+  // out slots from the lowest: added in order, each agent keeps its index. It
+  // keeps its place, path, velocities and order too; only what the crowd works
+  // out again each update is left behind.
   for (int i = 0; i < capacity; ++i) {
     const dtCrowdAgent* from = old.getAgent(i);
-    const dtCrowdAgent* like = from->active ? from : old.getAgent(anyActive);
-    const int index = grown->addAgent(like->npos, &like->params);
+    const int index = from->active ? grown->addAgent(from->npos, &from->params) : -1;
     if (index != i) {
       log::Error("NavMeshSystem: the grown crowd did not keep the agents' places; it stays at " +
                  std::to_string(capacity) + " agents");
       return false;
-    }
-    if (!from->active) {
-      fillers.push_back(index);
-      continue;
     }
     dtCrowdAgent* to = grown->getEditableAgent(index);
     if (from->state != DT_CROWDAGENT_STATE_OFFMESH) to->state = from->state;
@@ -605,7 +603,6 @@ bool NavMeshSystem::GrowCrowd() {
         break;
     }
   }
-  for (int index : fillers) grown->removeAgent(index);
   _impl->crowd = std::move(grown);
   return true;
 }

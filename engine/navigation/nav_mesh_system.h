@@ -177,7 +177,8 @@ class NavMeshSystem : public WorldSystem {
   void Register(NavMeshAgent& agent);
   void Unregister(NavMeshAgent& agent);
   bool Place(NavMeshAgent& agent, const Vec3& position);
-  // A crowd twice as large (at most maxAgents) with every agent as it was; false when at maxAgents.
+  // For a full crowd: one twice as large (at most maxAgents) with every agent as
+  // it was, in its slot; false when at maxAgents.
   bool GrowCrowd();
   void RemoveFromCrowd(NavMeshAgent& agent);
   bool SetDestination(NavMeshAgent& agent, const Vec3& target);
