@@ -999,6 +999,7 @@ void NavMeshSystem::SeparateCornerWalkers() {
   const auto& slots = _impl->slots;
   auto& walks = _impl->walks;
   auto& walkers = _impl->walkers;  // slots, in order
+  const auto& moves = _impl->moves;  // who steps in this update (MarkMovers)
   walkers.clear();
   float widest = 0.0f;
   for (size_t i = 0; i < walks.size(); ++i)
@@ -1077,6 +1078,8 @@ void NavMeshSystem::SeparateCornerWalkers() {
       for (size_t k = from; k < to; ++k) {
         const int b = byCell[k];
         if (b <= a) continue;  // each pair once
+        // A push is taken only by a step: a pair of walkers that skip this one is left alone.
+        if (!moves[static_cast<size_t>(a)] && !moves[static_cast<size_t>(b)]) continue;
         detail::AgentCorners& v = walks[static_cast<size_t>(b)];
         const AgentSlot& sb = slots[static_cast<size_t>(b)];
         if (std::abs(w.pos.y - v.pos.y) > 0.5f * (sa.bodyHeight + sb.bodyHeight)) continue;
@@ -1141,8 +1144,9 @@ void NavMeshSystem::OnAfterUpdate(float dt) {
   if (step) _impl->crowd->update(dt, nullptr);
   stats.crowdMs = MsSince(t);
 
-  // 4. The walkers' plans and their push apart.
+  // 4. The walkers' plans and their push apart, for those that step.
   t = Clock::now();
+  MarkMovers(step);
   if (step) PlanAndSeparate(stats);
   stats.cornersMs = MsSince(t);
 
@@ -1293,15 +1297,14 @@ void NavMeshSystem::Configure() {
   }
 }
 
-void NavMeshSystem::StepAndWrite(float dt, bool step) {
-  dtCrowd* crowd = _impl->crowd.get();
+bool NavMeshSystem::FarFromFocus(const Vec3& point) const {
+  return _focusValid && std::isfinite(_crowdRange) && Horizontal(point, _focus) > FAR_RANGE_FACTOR * _crowdRange;
+}
+
+void NavMeshSystem::MarkMovers(bool step) {
   if (step) ++_stepClock;
-  const float farRange = _focusValid && std::isfinite(_crowdRange) ? FAR_RANGE_FACTOR * _crowdRange : INF;
-  auto& slots = _impl->slots;
-  auto& walks = _impl->walks;
-  // Who moves, known ahead (a walker's step changes only its own walk), so
-  // that the loop can prefetch the objects it will write and leave alone the
-  // lines of those it will not.
+  const auto& slots = _impl->slots;
+  const auto& walks = _impl->walks;
   auto& moves = _impl->moves;
   moves.assign(slots.size(), 0);
   for (size_t i = 0; i < slots.size(); ++i) {
@@ -1309,8 +1312,15 @@ void NavMeshSystem::StepAndWrite(float dt, bool step) {
     const detail::AgentCorners& w = walks[i];
     // Far walkers take turns by slot, so that each update steps a third of them.
     const bool turn = (_stepClock + static_cast<uint64_t>(i)) % FAR_STEP_FRAMES == 0;
-    moves[i] = !w.active || (step && (turn || !(Horizontal(w.pos, _focus) > farRange)));
+    moves[i] = !w.active || (step && (turn || !FarFromFocus(w.pos)));
   }
+}
+
+void NavMeshSystem::StepAndWrite(float dt, bool step) {
+  dtCrowd* crowd = _impl->crowd.get();
+  auto& slots = _impl->slots;
+  auto& walks = _impl->walks;
+  const auto& moves = _impl->moves;
   for (size_t i = 0; i < slots.size(); ++i) {
     if (i + PREFETCH_SLOTS < slots.size() && moves[i + PREFETCH_SLOTS]) {
       // The lines its write and turn touch: the parent pointer just before the

@@ -25,7 +25,8 @@
 //   2. hand changed agent configuration to the crowd;
 //   3. step the crowd (planning, steering, moving) by the frame's game time;
 //   4. plan the corner walkers' pending orders (at most MAX_PLANS_PER_UPDATE,
-//      oldest first) and push overlapping walkers apart (a uniform grid);
+//      oldest first) and push overlapping walkers apart (a uniform grid; a
+//      pair of far walkers that both skip this update's step is left out);
 //   5. per agent: step a corner walker (far ones on some updates only, see
 //      FAR_STEP_FRAMES), then write its position into its object (world
 //      position, height on the mesh) and turn the object toward its velocity.
@@ -165,6 +166,10 @@ class NavMeshSystem : public WorldSystem {
   void ClearFocus() { _hasFocus = false; }
   // The focus of the last update, if there was one.
   std::optional<Vec3> LastFocus() const { return _focusValid ? std::optional<Vec3>(_focus) : std::nullopt; }
+  // Whether `point` lies farther than FAR_RANGE_FACTOR * CrowdRange() from the last
+  // update's focus (horizontally): where a far walker steps on one update in
+  // FAR_STEP_FRAMES. False without a focus or with an infinite range.
+  bool FarFromFocus(const Vec3& point) const;
 
   // Phase 3 of the frame (see the top of this file). `dt` is the frame's game time in seconds.
   void OnAfterUpdate(float dt) override;
@@ -214,6 +219,8 @@ class NavMeshSystem : public WorldSystem {
   void FollowAndGather(NavMeshFrameStats& stats);
   void FollowMovedObject(size_t slot, const Vec3& objectAt, bool retryAll);
   void Configure();
+  // Which agents' objects this update writes (and which walkers step), known ahead.
+  void MarkMovers(bool step);
   void PlanAndSeparate(NavMeshFrameStats& stats);
   void StepAndWrite(float dt, bool step);
 

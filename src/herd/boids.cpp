@@ -324,11 +324,11 @@ engine::Vec3 BoidBehaviour::Crowding(float radius, float spacing, uint32_t group
   return push;
 }
 
-void BoidBehaviour::SteerAlong(const engine::Vec3& direction, float speed) {
+void BoidBehaviour::SteerAlong(const engine::Vec3& direction, float speed, int frames) {
   const BoidController* c = controller.Get();
   engine::Transform& t = GetTransform();
   if (c && glm::length(direction) > 1e-6f) {
-    const float dt = GetWorld().GetTime().FixedDeltaTime();
+    const float dt = GetWorld().GetTime().FixedDeltaTime() * static_cast<float>(frames);
     const engine::Quat q = t.Rotation();
     const engine::Quat r = engine::LookRotation(glm::normalize(direction));
     if (std::abs(glm::dot(r, q)) < 1 - 1e-6f) {
@@ -337,7 +337,7 @@ void BoidBehaviour::SteerAlong(const engine::Vec3& direction, float speed) {
       NoteMoved(before, true);
     }
   }
-  Move(direction, speed);
+  Move(direction, speed * static_cast<float>(frames));
 }
 
 void BoidBehaviour::Steer() {

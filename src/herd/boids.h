@@ -70,8 +70,9 @@ class BoidBehaviour : public QVBehaviour {
   // `group` round it: for each one nearer than spacing × (both radii), the flat
   // shortfall, halved (the other steps too). `radius` is this member's. [Units: m]
   engine::Vec3 Crowding(float radius, float spacing, uint32_t group);
-  // Turns toward `direction` at rotationCoeff, then Move(direction, speed).
-  void SteerAlong(const engine::Vec3& direction, float speed);
+  // Turns toward `direction` at rotationCoeff, then Move(direction, speed), both
+  // for `frames` physics steps' time at once.
+  void SteerAlong(const engine::Vec3& direction, float speed, int frames = 1);
   // The whole per-frame step: nothing while game time is frozen or unless CanFlock().
   void Steer();
 

@@ -97,12 +97,12 @@ void Dino::MoveForward() {
   rb->SetVelocity({forward.x * s, rb->Velocity().y, forward.z * s});
 }
 
-void Dino::RotateToward(float yAngle) {
+void Dino::RotateToward(float yAngle, int frames) {
   if (!_isMoving) return;
   if (yAngle < 0) yAngle += 360.0f;
   auto& t = GetTransform();
   engine::Vec3 e = t.LocalEulerAngles();
-  const float maxStep = GetWorld().GetTime().DeltaTime() * ROTATION_SPEED;
+  const float maxStep = GetWorld().GetTime().DeltaTime() * ROTATION_SPEED * static_cast<float>(frames);
   const float delta = DeltaAngle(e.y, yAngle);
   e.y += std::fabs(delta) <= maxStep ? delta : std::copysign(maxStep, delta);
   const uint64_t before = engine::Transform::ChangeToken();
@@ -114,10 +114,10 @@ void Dino::NoteMoved(uint64_t before, PoseChange what) const {
   if (_grid) _grid->Moved(*this, before, what);
 }
 
-void Dino::RotateToward(const engine::Vec3& target) {
+void Dino::RotateToward(const engine::Vec3& target, int frames) {
   if (!_isMoving) return;  // before the yaw, which costs a position and an arc tangent
   const engine::Vec3 p = GetTransform().Position();
-  RotateToward(YawOfFlat(target.x - p.x, target.z - p.z));
+  RotateToward(YawOfFlat(target.x - p.x, target.z - p.z), frames);
 }
 
 void Dino::RotateAlong(const engine::Vec3& forward) {

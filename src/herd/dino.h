@@ -41,8 +41,9 @@ class Dino : public QVBehaviour {
   virtual void SetColor() = 0;
   virtual void Lose() = 0;
 
-  void RotateToward(float yAngle);
-  void RotateToward(const engine::Vec3& target);
+  // Turns toward the yaw by at most ROTATION_SPEED for `frames` frames of game time.
+  void RotateToward(float yAngle, int frames = 1);
+  void RotateToward(const engine::Vec3& target, int frames = 1);
   void RotateAlong(const engine::Vec3& forward);
   void ResetSpeed();
   void Jump();

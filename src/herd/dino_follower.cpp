@@ -111,11 +111,13 @@ void DinoFollower::OnStateChange(States state) {
 
 void DinoFollower::Update() {
   if (!HasLeader()) return;
-  RotateToward(FollowPoint());
-  FlockStep();
+  const int frames = FrameStride();
+  if (!OwnFrame(frames)) return;
+  RotateToward(FollowPoint(), frames);
+  FlockStep(frames);
 }
 
-void DinoFollower::FlockStep() {
+void DinoFollower::FlockStep(int frames) {
   BoidBehaviour* boid = _boid.Get();
   if (!boid || boid->Owner().IsDestroyPending()) return;
   // Only members walking inside the band flock: an agent steers the far ones; one
@@ -123,7 +125,7 @@ void DinoFollower::FlockStep() {
   engine::NavMeshAgent* agent = _agent.Get();
   if ((agent && agent->Enabled()) || _resting) return;
   if (GetWorld().GetTime().TimeScale() <= 0 || !boid->CanFlock()) return;
-  boid->SteerAlong(boid->ComputeDirection(), boid->Speed());
+  boid->SteerAlong(boid->ComputeDirection(), boid->Speed(), frames);
 }
 
 float DinoFollower::RestDistance() const {
@@ -138,12 +140,20 @@ float DinoFollower::BodyRadius() const {
   return 0.5f;
 }
 
-bool DinoFollower::SpacingFrame() const {
+bool DinoFollower::SpacingFrame() const { return OwnFrame(SPACING_FRAMES * FrameStride()); }
+
+int DinoFollower::FrameStride() const {
+  if (!_nav) _nav = GetWorld().FindSystem<engine::NavMeshSystem>();
+  return _nav && _nav->FarFromFocus(GetTransform().Position()) ? FAR_FRAMES : 1;
+}
+
+bool DinoFollower::OwnFrame(long period) const {
+  if (period <= 1) return true;
   // Each member on its own frame, from a draw of its world's generator (object ids
   // run across worlds, so a seed would not replay with them).
   const BoidBehaviour* boid = _boid.Get();
   const long phase = boid ? static_cast<long>(boid->noiseOffset * 1000) : 0;
-  return (GetWorld().GetTime().FrameCount() + phase) % SPACING_FRAMES == 0;
+  return (GetWorld().GetTime().FrameCount() + phase) % period == 0;
 }
 
 bool DinoFollower::CrowdedAhead(engine::Vec3* measured) {
@@ -158,7 +168,8 @@ bool DinoFollower::CrowdedAhead(engine::Vec3* measured) {
 void DinoFollower::SpacingStep(float d, const engine::Vec3* crowding) {
   BoidBehaviour* boid = _boid.Get();
   DinoLeader* l = _leader.Get();
-  if (!boid || !l || !SpacingFrame()) return;
+  const long frames = SPACING_FRAMES * FrameStride();
+  if (!boid || !l || !OwnFrame(frames)) return;
   auto& time = GetWorld().GetTime();
   const float radius = BodyRadius();
   const engine::Vec3 p = GetTransform().Position();
@@ -172,7 +183,7 @@ void DinoFollower::SpacingStep(float d, const engine::Vec3* crowding) {
   if (gap > 0 && glm::length(fromLeader) > 1e-4f) push += glm::normalize(fromLeader) * gap;
   const float len = glm::length(push);
   if (len < 1e-3f) return;
-  const float step = std::min(len, FollowSpeedAt(d) * time.DeltaTime() * SPACING_FRAMES);
+  const float step = std::min(len, FollowSpeedAt(d) * time.DeltaTime() * static_cast<float>(frames));
   engine::Vec3 target = p + push / len;
   target.y = FollowPoint().y;
   WalkToward(target, step);

@@ -5,6 +5,7 @@
 
 namespace engine {
 class NavMeshAgent;
+class NavMeshSystem;
 class Canvas;
 }  // namespace engine
 class EnemyIA;
@@ -20,6 +21,11 @@ class DinoFollower : public Dino {
   // A resting member keeps its body this many times the sum of two radii from a
   // herd-mate's (1: touching), so a settled herd reads as a crowd, not a pile.
   static constexpr float SPACING = 1.25f;
+  // A member far from the view (NavMeshSystem::FarFromFocus) turns, flocks and
+  // keeps its room on one frame in FAR_FRAMES of its own, by that many frames'
+  // time: out of sight the coarser step does not show, and on a crowded map the
+  // far herds are most of the members.
+  static constexpr int FAR_FRAMES = 3;
 
   int32_t value = 1;  // editor data
 
@@ -60,8 +66,9 @@ class DinoFollower : public Dino {
   void JoinSteps(DinoLeader* newLeader, int gain, bool dragon);
   // The agent hand-over, then the walk toward the follow point inside the band.
   void FollowStep();
-  // The flock's steering for a member walking inside the band, once a frame.
-  void FlockStep();
+  // The flock's steering for a member walking inside the band, once a frame, for
+  // `frames` frames' time.
+  void FlockStep(int frames = 1);
   // A resting member steps out of herd-mates (and its leader) it stands inside;
   // `d` is its DistToLeader() of this step; `crowding`, when given, the
   // herd-mates' push CrowdedAhead found in this same step, with nothing moved since.
@@ -70,6 +77,11 @@ class DinoFollower : public Dino {
   // member's spacing frames only); `push` is set to their push when it was measured.
   bool CrowdedAhead(engine::Vec3* push = nullptr);
   bool SpacingFrame() const;
+  // 1 near the view, FAR_FRAMES far from it: how many frames one frame's own work stands for.
+  int FrameStride() const;
+  // Whether this frame is one of this member's own in every `period` (its phase comes
+  // from its noise offset, a draw of its world's generator).
+  bool OwnFrame(long period) const;
 
   engine::Ref<DinoLeader> _leader;
   engine::Ref<EnemyIA> _ia;
@@ -100,4 +112,5 @@ class DinoFollower : public Dino {
   // A disc last found free of buildings (which never move): steps inside it need no query.
   engine::Vec3 _clearCenter{0.0f};
   float _clearRadius = -1;
+  mutable engine::NavMeshSystem* _nav = nullptr;  // the world's, once it has one
 };

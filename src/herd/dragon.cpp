@@ -41,8 +41,10 @@ void Dragon::Update() {
       if (Indicator* marker = t->indicator.Get()) marker->SetText(static_cast<float>(_dragonValue));
     return;
   }
-  RotateToward(FollowPoint());
-  FlockStep();
+  const int frames = FrameStride();
+  if (!OwnFrame(frames)) return;
+  RotateToward(FollowPoint(), frames);
+  FlockStep(frames);
 }
 
 void Dragon::DropTarget() {

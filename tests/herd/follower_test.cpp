@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 
 #include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_mesh_builder.h"
 #include "engine/navigation/nav_mesh_system.h"
 #include "engine/physics/box_collider.h"
 #include "engine/tween/tween_shortcuts.h"
@@ -309,4 +311,49 @@ TEST(DinoFollowerBand, AMemberCutOffBehindABuildingIsBackWithItsHerdWithinSecond
   EXPECT_GT(back, 0) << "still " << f->DistToLeader() << " m away";
   EXPECT_LT(back, 3.0f + 2.5f);  // within 2.5 s of the leader stopping
   EXPECT_LT(std::fabs(f->GetTransform().Position().x), 40.0f);
+}
+
+// Far from the view a member turns on one frame in three of its own, by three
+// frames' turn: the same pace, a third of the work.
+TEST(DinoFollowerBand, AMemberFarFromTheFocusTurnsOnOneFrameInThreeAtTheSamePace) {
+  struct Case {
+    const char* what;
+    engine::Vec3 focus;
+    int turnFrames;  // of the 12 below
+  };
+  float yaws[2] = {0, 0};
+  int k = 0;
+  for (const Case& c : {Case{"near the focus", {0, 0, 0}, 12}, Case{"far from the focus", {0, 0, 200}, 4}}) {
+    HerdScene s;
+    auto& nav = s.world.GetSystem<engine::NavMeshSystem>();
+    engine::NavMeshBuildInput ground;
+    ground.groundRects.push_back({engine::Vec3(0.0f), engine::Vec2(300.0f)});
+    engine::NavMeshBuildResult mesh = engine::BuildNavMesh(ground, {});
+    ASSERT_TRUE(mesh) << mesh.error;
+    ASSERT_TRUE(nav.SetNavMesh(mesh.mesh));
+    nav.SetCrowdRange(10);  // far beyond 15 m
+    nav.SetFocus(c.focus);
+    DinoLeader* l = s.Leader(1, {0, 0, 0});
+    DinoFollower* f = s.Follower(1, {0, 0, -40});
+    s.Seconds(0.6f);
+    f->JoinTeam(l);
+    // Walking in the band toward its follow point (-x), facing away from it (+x).
+    f->GetTransform().SetPosition(f->FollowPoint() + engine::Vec3(6, 0, 0));
+    f->GetTransform().SetRotation(engine::QuatFromYaw(90));
+    s.Steps(1);
+    ASSERT_EQ(nav.FarFromFocus(f->GetTransform().Position()), c.turnFrames < 12) << c.what;
+    const engine::Vec3 start = f->GetTransform().Forward();
+    int turned = 0;
+    for (int i = 0; i < 12; ++i) {
+      const engine::Quat before = f->GetTransform().Rotation();
+      s.Steps(1);
+      turned += f->GetTransform().Rotation() != before;
+    }
+    EXPECT_EQ(turned, c.turnFrames) << c.what;
+    yaws[k++] = glm::degrees(std::acos(std::clamp(glm::dot(start, f->GetTransform().Forward()), -1.0f, 1.0f)));
+  }
+  // 10 degrees a frame (500 a second, frames of 0.02 s): about 120 degrees in 12,
+  // the far member up to two frames' turn behind or ahead.
+  EXPECT_NEAR(yaws[0], 120, 1);
+  EXPECT_NEAR(yaws[1], yaws[0], 2 * 10 + 1);
 }

@@ -294,24 +294,36 @@ TEST(NavMeshFocus, CornerPlansBeyondTheBudgetWaitOldestFirstAndAReorderKeepsItsP
 }
 
 TEST(NavMeshFocus, OverlappingCornerWalkersArePushedApartAndStayOnTheMesh) {
-  World world;
-  auto& nav = world.GetSystem<NavMeshSystem>();
-  ASSERT_TRUE(nav.SetNavMesh(navtest::Build(navtest::SquareWithBuilding())));
-  // Two standing on each other by a wall of the building; two meeting head-on.
-  NavMeshAgent* a = Spawn(world, Vec3(-5.6f, 0, 1), NavMeshSteering::Corners);
-  NavMeshAgent* b = Spawn(world, Vec3(-5.6f, 0, 1.2f), NavMeshSteering::Corners);
-  NavMeshAgent* c = Spawn(world, Vec3(-15, 0, -14), NavMeshSteering::Corners);
-  NavMeshAgent* d = Spawn(world, Vec3(1, 0, -14), NavMeshSteering::Corners);
-  c->SetDestination(Vec3(1, 0, -14));
-  d->SetDestination(Vec3(-15, 0, -14));
-  float closest = 1e9f;
-  for (int i = 0; i < 8 * 60; ++i) {
-    world.Step(FRAME);
-    if (i > 30) closest = std::min(closest, Horizontal(PositionOf(c), PositionOf(d)));
+  struct Case {
+    const char* what;
+    float range;        // the focus is far from all four beyond 6 m
+    float headOnClosest;  // a far pair walks three frames between pushes
+  };
+  for (const Case& k : {Case{"near the focus", INFINITY, 0.8f}, Case{"far from the focus", 4.0f, 0.6f}}) {
+    World world;
+    auto& nav = world.GetSystem<NavMeshSystem>();
+    ASSERT_TRUE(nav.SetNavMesh(navtest::Build(navtest::SquareWithBuilding())));
+    nav.SetCrowdRange(k.range);
+    nav.SetFocus(Vec3(18, 0, 18));
+    // Two standing on each other by a wall of the building (slots 0 and 1: far,
+    // they step on different updates); two meeting head-on.
+    NavMeshAgent* a = Spawn(world, Vec3(-5.6f, 0, 1), NavMeshSteering::Corners);
+    NavMeshAgent* b = Spawn(world, Vec3(-5.6f, 0, 1.2f), NavMeshSteering::Corners);
+    NavMeshAgent* c = Spawn(world, Vec3(-15, 0, -14), NavMeshSteering::Corners);
+    NavMeshAgent* d = Spawn(world, Vec3(1, 0, -14), NavMeshSteering::Corners);
+    c->SetDestination(Vec3(1, 0, -14));
+    d->SetDestination(Vec3(-15, 0, -14));
+    float closest = 1e9f;
+    for (int i = 0; i < 8 * 60; ++i) {
+      world.Step(FRAME);
+      if (i > 30) closest = std::min(closest, Horizontal(PositionOf(c), PositionOf(d)));
+      for (NavMeshAgent* x : {a, b, c, d})
+        ASSERT_FALSE(navtest::InFootprint(navtest::Building(), PositionOf(x), 0.1f)) << k.what << ", frame " << i;
+    }
     for (NavMeshAgent* x : {a, b, c, d})
-      ASSERT_FALSE(navtest::InFootprint(navtest::Building(), PositionOf(x), 0.1f)) << "frame " << i;
+      ASSERT_EQ(nav.FarFromFocus(PositionOf(x)), std::isfinite(k.range)) << k.what;
+    EXPECT_GE(Horizontal(PositionOf(a), PositionOf(b)), 0.99f) << k.what << ": radii 0.5, a metre apart";
+    EXPECT_GE(closest, k.headOnClosest) << k.what << ": head-on they push (less than a step of overlap), not pass through";
+    for (NavMeshAgent* x : {a, b, c, d}) EXPECT_NEAR(PositionOf(x).y, 0.0f, 0.05f) << k.what;
   }
-  EXPECT_GE(Horizontal(PositionOf(a), PositionOf(b)), 0.99f) << "radii 0.5: a metre apart";
-  EXPECT_GE(closest, 0.8f) << "head-on they push (less than a frame's walk of overlap), not pass through";
-  for (NavMeshAgent* x : {a, b, c, d}) EXPECT_NEAR(PositionOf(x).y, 0.0f, 0.05f);
 }
