@@ -83,6 +83,14 @@ bool PlainlyApart(const engine::Vec3& midX, float boundX, const engine::Vec3& mi
   return glm::dot(between, between) > limit * limit;
 }
 
+// TestPair's first test from the packed midpoints, a millimetre looser (its own
+// sums round differently): a candidate it drops, TestPair would drop too.
+bool PlainlyApartAcross(const engine::Vec3& midX, float reachX, const engine::Vec3& midY, float reachY) {
+  const float dx = midX.x - midY.x, dz = midX.z - midY.z;
+  const float limit = reachX + reachY + CANDIDATE_SPARE + 0.001f;
+  return dx * dx + dz * dz > limit * limit;
+}
+
 // Reports the pair if the two shapes are within the keeping gap.
 template <class Report>
 void TestPair(const HerdGrid::Body& x, const HerdGrid::Body& y, Report& report) {
@@ -288,7 +296,7 @@ void HerdGrid::Pack(engine::World& world) {
   _near.resize(_bodies.size());
   for (size_t i = 0; i < _bodies.size(); ++i) {
     const Body& b = _bodies[i];
-    _near[i] = Near{Mid(b), Bound(b), b.radius, b.group};
+    _near[i] = Near{Mid(b), Bound(b), b.radius, b.reach, b.group};
   }
 }
 
@@ -433,8 +441,8 @@ void HerdGrid::FindTouching(engine::TouchReport& physicsReport) {
     const engine::Vec3 reach(x.reach + KEEP_GAP);
     ForEachIndexInBox(nx.mid - reach, nx.mid + reach, static_cast<uint32_t>(i + 1), [&](uint32_t j) {
       const Near& ny = _near[j];
-      if (Mates(nx.group, ny.group)) return;
-      if (!PlainlyApart(nx.mid, nx.bound, ny.mid, ny.bound)) TestPair(x, _bodies[j], report);
+      if (Mates(nx.group, ny.group) || PlainlyApart(nx.mid, nx.bound, ny.mid, ny.bound)) return;
+      if (!PlainlyApartAcross(nx.mid, nx.reach, ny.mid, ny.reach)) TestPair(x, _bodies[j], report);
     });
   }
   for (size_t k = 0; k < _large.size(); ++k) {

@@ -167,6 +167,7 @@ class HerdGrid : public engine::TouchSource {
     engine::Vec3 mid;  // the segment's midpoint
     float bound;       // no point of the shape is farther from mid
     float radius;
+    float reach;       // nor farther across the ground (Body::reach)
     uint32_t group;
   };
   std::vector<Near> _near;
