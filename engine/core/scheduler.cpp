@@ -20,49 +20,64 @@ bool Scheduler::OwnerRunning(const std::shared_ptr<LifeToken>& life, const Compo
   return life->alive && owner->Owner().ActiveInHierarchy();
 }
 
+void Scheduler::AddTimer(Component& owner, const TimerClock& clock, float rate, std::string name,
+                         std::function<void()> action) {
+  ++owner._scheduledEntries;
+  const uint64_t id = _nextId++;
+  _timerOwners.push_back(&owner);
+  _timerIds.push_back(id);
+  _timerIdsOf[&owner].push_back(id);
+  _timerClocks.push_back(clock);
+  _timers.push_back(std::make_shared<Timer>(Timer{id, owner.Life(), &owner, rate, std::move(name), std::move(action)}));
+}
+
+template <class F>
+void Scheduler::ForEachTimerOf(const Component& owner, F&& f) const {
+  const auto found = _timerIdsOf.find(&owner);
+  if (found == _timerIdsOf.end()) return;
+  // f only flags entries, so the list and the ids stay as they are meanwhile.
+  for (const uint64_t id : found->second) {
+    const auto at = std::lower_bound(_timerIds.begin(), _timerIds.end(), id);
+    if (at != _timerIds.end() && *at == id) f(static_cast<size_t>(at - _timerIds.begin()));
+  }
+}
+
 void Scheduler::Invoke(Component& owner, float delay, std::function<void()> action, bool realtime) {
   const double now = realtime ? _time->RealTime() : _time->GameTime();
   const double due = now + std::max(0.0f, delay);
-  ++owner._scheduledEntries;
-  _timerOwners.push_back(&owner);
-  _timerClocks.push_back({due, _time->FrameCount(), realtime, false});
-  _timers.push_back(std::make_shared<Timer>(Timer{_nextId++, owner.Life(), &owner, 0.0f, {}, std::move(action)}));
+  AddTimer(owner, {due, _time->FrameCount(), realtime, false}, 0.0f, {}, std::move(action));
 }
 
 void Scheduler::InvokeRepeating(Component& owner, const std::string& name, float delay, float rate,
                                 std::function<void()> action) {
   const double due = _time->GameTime() + std::max(0.0f, delay);
-  ++owner._scheduledEntries;
-  _timerOwners.push_back(&owner);
-  _timerClocks.push_back({due, _time->FrameCount(), false, false});
-  _timers.push_back(std::make_shared<Timer>(Timer{_nextId++, owner.Life(), &owner,
-                                                  // a non-positive rate is a single call (0 would spin)
-                                                  rate > 0 ? rate : 0.0f, name, std::move(action)}));
+  // A non-positive rate is a single call (0 would spin).
+  AddTimer(owner, {due, _time->FrameCount(), false, false}, rate > 0 ? rate : 0.0f, name, std::move(action));
 }
 
 void Scheduler::CancelInvoke(const Component& owner, const std::string& name) {
   if (owner._scheduledEntries == 0) return;
-  for (size_t i = 0; i < _timers.size(); ++i) {
-    if (_timerOwners[i] != &owner) continue;
+  ForEachTimerOf(owner, [&](size_t i) {
     const Timer& t = *_timers[i];
     if (t.life == owner.Life() && t.name == name) Cancel(i);
-  }
+  });
 }
 
 void Scheduler::CancelInvokes(const Component& owner) {
   if (owner._scheduledEntries == 0) return;
-  for (size_t i = 0; i < _timers.size(); ++i)
-    if (_timerOwners[i] == &owner && _timers[i]->life == owner.Life()) Cancel(i);
+  ForEachTimerOf(owner, [&](size_t i) {
+    if (_timers[i]->life == owner.Life()) Cancel(i);
+  });
 }
 
 bool Scheduler::IsInvoking(const Component& owner, const std::string& name) const {
   if (owner._scheduledEntries == 0) return false;
-  for (size_t i = 0; i < _timers.size(); ++i) {
-    if (_timerOwners[i] != &owner) continue;
+  bool invoking = false;
+  ForEachTimerOf(owner, [&](size_t i) {
     const Timer& t = *_timers[i];
-    if (!_timerClocks[i].cancelled && t.life->alive && t.name == name) return true;
-  }
-  return false;
+    invoking = invoking || (!_timerClocks[i].cancelled && t.life->alive && t.name == name);
+  });
+  return invoking;
 }
 
 void Scheduler::StartRoutine(Component& owner, Routine routine) {
@@ -89,6 +104,14 @@ void Scheduler::StopRoutines(const Component& owner) {
 void Scheduler::DropAll(const Component& owner) {
   CancelInvokes(owner);
   StopRoutines(owner);
+}
+
+void Scheduler::ForgetId(const Component* owner, uint64_t id) {
+  const auto found = _timerIdsOf.find(owner);
+  if (found == _timerIdsOf.end()) return;
+  std::vector<uint64_t>& ids = found->second;
+  std::erase(ids, id);
+  if (ids.empty()) _timerIdsOf.erase(found);
 }
 
 void Scheduler::Arm(RoutineEntry& e) {
@@ -149,9 +172,13 @@ void Scheduler::RunDue() {
   }
   size_t kept = 0;
   for (size_t i = 0; i < _timers.size(); ++i) {
-    if (_timerClocks[i].cancelled && Swept(true, *_timers[i]->life, _timers[i]->owner)) continue;
+    if (_timerClocks[i].cancelled && Swept(true, *_timers[i]->life, _timers[i]->owner)) {
+      ForgetId(_timerOwners[i], _timerIds[i]);
+      continue;
+    }
     if (kept != i) {
       _timerOwners[kept] = _timerOwners[i];
+      _timerIds[kept] = _timerIds[i];
       _timerClocks[kept] = _timerClocks[i];
       _timers[kept] = std::move(_timers[i]);
     }
@@ -159,6 +186,7 @@ void Scheduler::RunDue() {
   }
   _timers.resize(kept);
   _timerOwners.resize(kept);
+  _timerIds.resize(kept);
   _timerClocks.resize(kept);
 
   // Routines, in order of start.

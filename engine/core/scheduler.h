@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -40,6 +41,14 @@ class Scheduler {
   size_t PendingCount() const { return _timers.size() + _routines.size(); }
 
  private:
+  // _timers[i]'s time and state, packed: every frame asks each timer whether it
+  // is due or gone, and most are neither.
+  struct TimerClock {
+    double due;
+    long scheduledFrame;
+    bool realtime;
+    bool cancelled;
+  };
   // A timer's time and state live in _timerClocks beside it.
   struct Timer {
     uint64_t id;
@@ -68,16 +77,19 @@ class Scheduler {
   const Time* _time;
   uint64_t _nextId = 1;
   std::vector<std::shared_ptr<Timer>> _timers;
-  // _timers[i]'s owner, packed: cancelling scans thousands of timers for one owner.
+  // _timers[i]'s owner and id, packed (ids ascend with i).
   std::vector<const Component*> _timerOwners;
-  // _timers[i]'s time and state, packed: every frame asks each timer whether it
-  // is due or gone, and most are neither.
-  struct TimerClock {
-    double due;
-    long scheduledFrame;
-    bool realtime;
-    bool cancelled;
-  };
+  std::vector<uint64_t> _timerIds;
+  // The ids of each owner's timers in the list: a cancel finds its few among
+  // thousands without a scan. Keyed by address, so a dead owner's entries may
+  // linger under a new component at the same place until swept: the life token
+  // tells them apart, as for any entry.
+  std::unordered_map<const Component*, std::vector<uint64_t>> _timerIdsOf;
+  void AddTimer(Component& owner, const TimerClock& clock, float rate, std::string name, std::function<void()> action);
+  // Calls f(index) for each of owner's timers still in the list, in list order.
+  template <class F>
+  void ForEachTimerOf(const Component& owner, F&& f) const;
+  void ForgetId(const Component* owner, uint64_t id);
   std::vector<TimerClock> _timerClocks;
   void Cancel(size_t index) { _timerClocks[index].cancelled = true; }
   std::vector<std::shared_ptr<RoutineEntry>> _routines;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/scene/world.h"
 #include "support/recorder.h"
@@ -162,4 +164,39 @@ TEST(Timers, CancelsReachWhatIsLeftAfterTheOwnersOtherEntriesWentAway) {
   r->CancelInvoke("again");
   for (int i = 0; i < 30; ++i) w.Step(kFrame);
   EXPECT_EQ(repeats, repeatsBefore);
+}
+
+// Cancels find their owner's entries among many others', before and after
+// sweeps have moved the entries up the list, and touch no one else's.
+TEST(Timers, CancelsAmongManyOwnersReachOnlyTheirOwnersEntries) {
+  World w;
+  constexpr int OWNERS = 50;
+  std::vector<Recorder*> owners;
+  std::vector<int> ticks(OWNERS, 0), once(OWNERS, 0);
+  for (int i = 0; i < OWNERS; ++i) {
+    owners.push_back(w.CreateObject("o" + std::to_string(i))->AddComponent<Recorder>());
+    owners[i]->InvokeRepeating("tick", 0.0f, 0.1f, [&ticks, i] { ++ticks[i]; });
+    owners[i]->Invoke(0.05f * static_cast<float>(i % 7), [&once, i] { ++once[i]; });  // gone at different frames
+  }
+  for (int f = 0; f < 30; ++f) w.Step(kFrame);
+  // Every third by name, every third of the rest wholly; the others keep ticking.
+  for (int i = 0; i < OWNERS; i += 3) owners[i]->CancelInvoke("tick");
+  for (int i = 1; i < OWNERS; i += 3) owners[i]->CancelInvoke();
+  for (int i = 0; i < OWNERS; ++i) EXPECT_EQ(owners[i]->IsInvoking("tick"), i % 3 == 2) << i;
+  const std::vector<int> before = ticks;
+  for (int f = 0; f < 30; ++f) w.Step(kFrame);
+  for (int i = 0; i < OWNERS; ++i) {
+    EXPECT_EQ(once[i], 1) << i;
+    if (i % 3 == 2) {
+      EXPECT_GT(ticks[i], before[i]) << i;
+    } else {
+      EXPECT_EQ(ticks[i], before[i]) << i;
+    }
+  }
+  // A new entry of a cancelled owner, behind everyone's, is found again.
+  owners[0]->InvokeRepeating("tick", 0.0f, 0.1f, [&ticks] { ++ticks[0]; });
+  EXPECT_TRUE(owners[0]->IsInvoking("tick"));
+  owners[0]->CancelInvoke();
+  EXPECT_FALSE(owners[0]->IsInvoking("tick"));
+  EXPECT_EQ(w.GetScheduler().PendingCount(), static_cast<size_t>(OWNERS / 3) + 1);
 }
