@@ -51,6 +51,11 @@ class DinoFollower : public Dino {
   void OnContact(engine::Collider& other) override;
 
   EnemyIA* IA() const { return _ia.Get(); }
+  // 1 near the view, FAR_FRAMES far from it: how many frames one frame's own work stands for.
+  int FrameStride() const;
+  // Whether this frame is one of this dinosaur's own in every `period` (its phase comes
+  // from its noise offset, a draw of its world's generator).
+  bool OwnFrame(long period) const;
   engine::NavMeshAgent* Agent() const { return _agent.Get(); }
 
  protected:
@@ -77,11 +82,6 @@ class DinoFollower : public Dino {
   // member's spacing frames only); `push` is set to their push when it was measured.
   bool CrowdedAhead(engine::Vec3* push = nullptr);
   bool SpacingFrame() const;
-  // 1 near the view, FAR_FRAMES far from it: how many frames one frame's own work stands for.
-  int FrameStride() const;
-  // Whether this frame is one of this member's own in every `period` (its phase comes
-  // from its noise offset, a draw of its world's generator).
-  bool OwnFrame(long period) const;
 
   engine::Ref<DinoLeader> _leader;
   engine::Ref<EnemyIA> _ia;

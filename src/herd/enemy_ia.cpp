@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/way_points.h"
 #include "herd/dino.h"
+#include "herd/dino_follower.h"
 
 namespace {
 // Closer than this to its waypoint, a roamer picks the next one. [Units: m]
@@ -30,6 +31,7 @@ bool IsPlaying() {
 void EnemyIA::Awake() {
   QVBehaviour::Awake();
   _dino = engine::Ref<Dino>(Owner().GetComponent<Dino>());
+  _follower = engine::Ref<DinoFollower>(Owner().GetComponent<DinoFollower>());
   _agent = engine::Ref<engine::NavMeshAgent>(Owner().GetComponent<engine::NavMeshAgent>());
   if (auto* agent = _agent.Get()) _roamSteering = agent->steering;
 }
@@ -69,12 +71,19 @@ void EnemyIA::Update() {
   // while none of them changes (a roamer that did not step stays put), and its
   // write (a change of stamp, not of value) can be left out.
   engine::Transform& t = GetTransform();
-  const float dt = GetWorld().GetTime().DeltaTime();
+  // Far from the view a roamer turns on one frame in DinoFollower::FAR_FRAMES of
+  // its own, by that many frames' turn, as its agent steps on one update in three.
+  int frames = 1;
+  if (const DinoFollower* f = _follower.Get()) {
+    frames = f->FrameStride();
+    if (!f->OwnFrame(frames)) return;
+  }
+  const float dt = GetWorld().GetTime().DeltaTime() * static_cast<float>(frames);
   if (_settled && dino->IsMoving() && SameBits(target, _settledTarget) && SameBits(dt, _settledDt) &&
       !t.ChangedSince(_settledToken))
     return;
   const engine::Quat before = t.LocalRotation();
-  dino->RotateToward(target);
+  dino->RotateToward(target, frames);
   _settled = dino->IsMoving() && SameBits(t.LocalRotation(), before);
   if (!_settled) return;
   _settledToken = engine::Transform::ChangeToken();

@@ -17,6 +17,7 @@ class NavMeshAgent;
 enum class NavMeshSteering : uint8_t;
 }
 class Dino;
+class DinoFollower;
 class WayPoint;
 
 class EnemyIA : public QVBehaviour {
@@ -34,6 +35,8 @@ class EnemyIA : public QVBehaviour {
 
  private:
   engine::Ref<Dino> _dino;
+  // A roamer's: far from the view it turns on its own frames only (DinoFollower::FrameStride).
+  engine::Ref<DinoFollower> _follower;
   engine::Ref<engine::NavMeshAgent> _agent;
   engine::Ref<WayPoint> _curWaypoint;
   engine::NavMeshSteering _roamSteering{};  // the template's
@@ -42,5 +45,5 @@ class EnemyIA : public QVBehaviour {
   bool _settled = false;
   uint64_t _settledToken = 0;  // Transform::ChangeToken after it
   engine::Vec3 _settledTarget{0.0f};
-  float _settledDt = 0.0f;
+  float _settledDt = 0.0f;  // the time it turned for
 };

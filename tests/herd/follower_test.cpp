@@ -313,17 +313,22 @@ TEST(DinoFollowerBand, AMemberCutOffBehindABuildingIsBackWithItsHerdWithinSecond
   EXPECT_LT(std::fabs(f->GetTransform().Position().x), 40.0f);
 }
 
-// Far from the view a member turns on one frame in three of its own, by three
-// frames' turn: the same pace, a third of the work.
-TEST(DinoFollowerBand, AMemberFarFromTheFocusTurnsOnOneFrameInThreeAtTheSamePace) {
+// Far from the view a member, and a roamer, turns on one frame in three of its
+// own, by three frames' turn: the same pace, a third of the work.
+TEST(DinoFollowerBand, ADinosaurFarFromTheFocusTurnsOnOneFrameInThreeAtTheSamePace) {
   struct Case {
     const char* what;
+    bool roamer;  // else a member walking in the band toward its follow point
     engine::Vec3 focus;
     int turnFrames;  // of the 12 below
   };
-  float yaws[2] = {0, 0};
+  const Case cases[] = {{"member near the focus", false, {0, 0, 0}, 12},
+                        {"member far from the focus", false, {0, 0, 200}, 4},
+                        {"roamer near the focus", true, {0, 0, 0}, 12},
+                        {"roamer far from the focus", true, {0, 0, 200}, 4}};
+  float yaws[4] = {0, 0, 0, 0};
   int k = 0;
-  for (const Case& c : {Case{"near the focus", {0, 0, 0}, 12}, Case{"far from the focus", {0, 0, 200}, 4}}) {
+  for (const Case& c : cases) {
     HerdScene s;
     auto& nav = s.world.GetSystem<engine::NavMeshSystem>();
     engine::NavMeshBuildInput ground;
@@ -334,12 +339,18 @@ TEST(DinoFollowerBand, AMemberFarFromTheFocusTurnsOnOneFrameInThreeAtTheSamePace
     nav.SetCrowdRange(10);  // far beyond 15 m
     nav.SetFocus(c.focus);
     DinoLeader* l = s.Leader(1, {0, 0, 0});
-    DinoFollower* f = s.Follower(1, {0, 0, -40});
+    DinoFollower* f = s.Follower(1, {0, 0, -40}, "Follower", false, c.roamer);
     s.Seconds(0.6f);
-    f->JoinTeam(l);
-    // Walking in the band toward its follow point (-x), facing away from it (+x).
-    f->GetTransform().SetPosition(f->FollowPoint() + engine::Vec3(6, 0, 0));
-    f->GetTransform().SetRotation(engine::QuatFromYaw(90));
+    if (c.roamer) {
+      // Standing with no waypoint, it faces its agent's steering target: itself, yaw 0.
+      f->GetTransform().SetPosition({6, 0, 0});
+      f->GetTransform().SetRotation(engine::QuatFromYaw(180));
+    } else {
+      f->JoinTeam(l);
+      // Walking in the band toward its follow point (-x), facing away from it (+x).
+      f->GetTransform().SetPosition(f->FollowPoint() + engine::Vec3(6, 0, 0));
+      f->GetTransform().SetRotation(engine::QuatFromYaw(90));
+    }
     s.Steps(1);
     ASSERT_EQ(nav.FarFromFocus(f->GetTransform().Position()), c.turnFrames < 12) << c.what;
     const engine::Vec3 start = f->GetTransform().Forward();
@@ -353,7 +364,9 @@ TEST(DinoFollowerBand, AMemberFarFromTheFocusTurnsOnOneFrameInThreeAtTheSamePace
     yaws[k++] = glm::degrees(std::acos(std::clamp(glm::dot(start, f->GetTransform().Forward()), -1.0f, 1.0f)));
   }
   // 10 degrees a frame (500 a second, frames of 0.02 s): about 120 degrees in 12,
-  // the far member up to two frames' turn behind or ahead.
-  EXPECT_NEAR(yaws[0], 120, 1);
-  EXPECT_NEAR(yaws[1], yaws[0], 2 * 10 + 1);
+  // the far one up to two frames' turn behind or ahead.
+  for (int i : {0, 2}) {
+    EXPECT_NEAR(yaws[i], 120, 1) << cases[i].what;
+    EXPECT_NEAR(yaws[i + 1], yaws[i], 2 * 10 + 1) << cases[i + 1].what;
+  }
 }
