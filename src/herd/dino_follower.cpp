@@ -140,7 +140,9 @@ float DinoFollower::BodyRadius() const {
   return 0.5f;
 }
 
-bool DinoFollower::SpacingFrame() const { return OwnFrame(SPACING_FRAMES * FrameStride()); }
+// Spacing keeps its pace near and far: a push is a correction of where the
+// member stands, not a walk, so a rarer one would leave far herds packed tighter.
+bool DinoFollower::SpacingFrame() const { return OwnFrame(SPACING_FRAMES); }
 
 int DinoFollower::FrameStride() const {
   if (!_nav) _nav = GetWorld().FindSystem<engine::NavMeshSystem>();
@@ -168,8 +170,7 @@ bool DinoFollower::CrowdedAhead(engine::Vec3* measured) {
 void DinoFollower::SpacingStep(float d, const engine::Vec3* crowding) {
   BoidBehaviour* boid = _boid.Get();
   DinoLeader* l = _leader.Get();
-  const long frames = SPACING_FRAMES * FrameStride();
-  if (!boid || !l || !OwnFrame(frames)) return;
+  if (!boid || !l || !SpacingFrame()) return;
   auto& time = GetWorld().GetTime();
   const float radius = BodyRadius();
   const engine::Vec3 p = GetTransform().Position();
@@ -183,7 +184,7 @@ void DinoFollower::SpacingStep(float d, const engine::Vec3* crowding) {
   if (gap > 0 && glm::length(fromLeader) > 1e-4f) push += glm::normalize(fromLeader) * gap;
   const float len = glm::length(push);
   if (len < 1e-3f) return;
-  const float step = std::min(len, FollowSpeedAt(d) * time.DeltaTime() * static_cast<float>(frames));
+  const float step = std::min(len, FollowSpeedAt(d) * time.DeltaTime() * SPACING_FRAMES);
   engine::Vec3 target = p + push / len;
   target.y = FollowPoint().y;
   WalkToward(target, step);

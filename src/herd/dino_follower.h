@@ -21,10 +21,10 @@ class DinoFollower : public Dino {
   // A resting member keeps its body this many times the sum of two radii from a
   // herd-mate's (1: touching), so a settled herd reads as a crowd, not a pile.
   static constexpr float SPACING = 1.25f;
-  // A member far from the view (NavMeshSystem::FarFromFocus) turns, flocks and
-  // keeps its room on one frame in FAR_FRAMES of its own, by that many frames'
-  // time: out of sight the coarser step does not show, and on a crowded map the
-  // far herds are most of the members.
+  // A member far from the view (NavMeshSystem::FarFromFocus) turns and flocks on
+  // one frame in FAR_FRAMES of its own, by that many frames' time, and so does a
+  // roamer's turn (EnemyIA): out of sight the coarser step does not show, and on
+  // a crowded map the far herds are most of the members.
   static constexpr int FAR_FRAMES = 3;
 
   int32_t value = 1;  // editor data
