@@ -110,7 +110,10 @@ void DinoFollower::OnStateChange(States state) {
 }
 
 void DinoFollower::Update() {
-  if (!HasLeader()) return;
+  if (HasLeader()) FaceAndFlock();
+}
+
+void DinoFollower::FaceAndFlock() {
   const int frames = FrameStride();
   if (!OwnFrame(frames)) return;
   RotateToward(FollowPoint(), frames);

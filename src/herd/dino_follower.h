@@ -71,6 +71,9 @@ class DinoFollower : public Dino {
   void JoinSteps(DinoLeader* newLeader, int gain, bool dragon);
   // The agent hand-over, then the walk toward the follow point inside the band.
   void FollowStep();
+  // A member's frame: it faces its follow point, then flocks (far from the view on
+  // its own frames only, see FAR_FRAMES).
+  void FaceAndFlock();
   // The flock's steering for a member walking inside the band, once a frame, for
   // `frames` frames' time.
   void FlockStep(int frames = 1);

@@ -41,10 +41,7 @@ void Dragon::Update() {
       if (Indicator* marker = t->indicator.Get()) marker->SetText(static_cast<float>(_dragonValue));
     return;
   }
-  const int frames = FrameStride();
-  if (!OwnFrame(frames)) return;
-  RotateToward(FollowPoint(), frames);
-  FlockStep(frames);
+  FaceAndFlock();
 }
 
 void Dragon::DropTarget() {
